@@ -1,0 +1,3 @@
+#include "formula.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "grammar.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#include "list.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,181 @@
+// The command-line driver: options, the loop over formulas, result lines and
+// the exit status.
+#include "formula.h"
+#include "grammar.h"
+#include "node.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+#include <new>
+#include <optional>
+#include <string>
+
+using namespace quorvex;
+
+namespace {
+
+void print_usage() {
+  std::puts("usage: quorvex [OPTIONS] FORMULA...\n"
+            "possible options:\n"
+            "    -f [FILE]         read folmulas from file\n"
+            "    -p [PRECISION]    set the precision of the output\n"
+            "    -n                just print results");
+}
+
+// A precision is an optional sign and decimal digits, nothing else; its full
+// value is clamped to 0..65, so that no large value wraps around.
+std::optional<int> parse_precision(const char *text) {
+  const char *p = text;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+')
+    ++p;
+  if (*p == '\0')
+    return std::nullopt;
+  long value = 0;
+  for (; *p; ++p) {
+    if (*p < '0' || *p > '9')
+      return std::nullopt;
+    if (value < 1000)
+      value = value * 10 + (*p - '0');
+  }
+  if (negative)
+    return 0;
+  return static_cast<int>(value > 65 ? 65 : value);
+}
+
+struct Options {
+  int precision = 5;
+  bool just_print = false;
+  const char *filename = nullptr;
+};
+
+// Scans every option before anything else happens; a -h, --help, --version
+// or a faulty option ends the program the moment it is met.
+Options scan_options(int argc, char **argv) {
+  static const option long_options[] = {{"help", no_argument, nullptr, 'H'},
+                                        {"version", no_argument, nullptr, 'V'},
+                                        {nullptr, 0, nullptr, 0}};
+  Options o;
+  int c;
+  while ((c = getopt_long(argc, argv, "f:p:hn", long_options, nullptr)) !=
+         -1) {
+    switch (c) {
+    case 'f':
+      o.filename = optarg;
+      break;
+    case 'p':
+      if (std::optional<int> p = parse_precision(optarg))
+        o.precision = *p;
+      else {
+        std::fprintf(stderr, "%s: invalid precision '%s'\n", argv[0], optarg);
+        std::exit(1);
+      }
+      break;
+    case 'n':
+      o.just_print = true;
+      break;
+    case 'h':
+      print_usage();
+      std::exit(1);
+    case 'H':
+      print_usage();
+      std::exit(0);
+    case 'V':
+      std::printf("quorvex %s\n", QUORVEX_VERSION);
+      std::exit(0);
+    default:
+      std::exit(1);
+    }
+  }
+  return o;
+}
+
+void write_text(const std::string &text, std::FILE *to) {
+  std::fwrite(text.data(), 1, text.size(), to);
+}
+
+class Driver {
+public:
+  Driver(const Options &o, bool bare) : options_(o), bare_(bare) {}
+
+  // Runs one formula through the whole pipeline and prints its result line.
+  void run(const std::string &term) {
+    if (term.empty())
+      return;
+    TreePtr tree(parse(term));
+    if (!tree) {
+      std::fputs("cannot create parse tree for ", stderr);
+      write_text(term, stderr);
+      std::fputc('\n', stderr);
+      return;
+    }
+    reduce(tree.get());
+    Node *root = tree.get();
+    if (!replace_variables(&root)) {
+      failed_ = true;
+      return;
+    }
+    reduce(root);
+    long double result = calculate_parse_tree(root);
+    if (!bare_) {
+      write_text(term, stdout);
+      std::fputs(" = ", stdout);
+    }
+    std::printf("%.*Lf\n", options_.precision, result);
+  }
+
+  bool failed() const { return failed_; }
+  void fail() { failed_ = true; }
+
+private:
+  const Options &options_;
+  bool bare_;
+  bool failed_ = false;
+};
+
+int run(int argc, char **argv) {
+  if (argc == 1) {
+    print_usage();
+    return 0;
+  }
+  Options o = scan_options(argc, argv);
+  bool bare = o.just_print || (argc == 2 && !o.filename);
+  Driver driver(o, bare);
+  if (o.filename) {
+    std::FILE *file = std::fopen(o.filename, "r");
+    if (!file)
+      die("fopen");
+    while (std::optional<std::string> line = read_line(file))
+      driver.run(*line);
+    // A read error must not pass for the end of the file.
+    if (std::ferror(file)) {
+      std::perror(o.filename);
+      driver.fail();
+    }
+    std::fclose(file);
+  } else {
+    for (int i = optind; i < argc; ++i)
+      driver.run(argv[i]);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    int err = errno;
+    std::fprintf(stderr, "%s: write error: %s\n", argv[0],
+                 std::strerror(err ? err : EIO));
+    return 1;
+  }
+  return driver.failed() ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc &) {
+    errno = ENOMEM;
+    die("malloc");
+  }
+}

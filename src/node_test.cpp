@@ -1,0 +1,3 @@
+#include "node.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,26 @@
+// A cursor over a private copy of a formula text that skips spaces and
+// counts positions for the parser's diagnostics.
+#pragma once
+
+#include <cstdint>
+#include <cstddef>
+
+namespace quorvex {
+
+struct Tokenizer {
+  char *current_token;
+  char *string;
+  std::int32_t position;
+};
+
+/// Returns a new tokenizer over a copy of the first `length` bytes of
+/// `string`, owned by the caller; null for a null string.
+Tokenizer *create_tokenizer(const char *string, std::size_t length);
+/// Returns a new tokenizer over a copy of `string`; null for a null string.
+Tokenizer *create_tokenizer(const char *string);
+/// Moves the cursor to the next character that is not a space.
+void next_token(Tokenizer *tokenizer);
+/// Releases the copy of the text and the record; null is fine.
+void free_tokenizer(Tokenizer *t);
+
+} // namespace quorvex

@@ -1,0 +1,3 @@
+#include "tokenizer.h"
+
+#include <gtest/gtest.h>
