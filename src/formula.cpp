@@ -1,10 +1,15 @@
 #include "formula.h"
 
+#include "chain.h"
 #include "grammar.h"
-#include "list.h"
+#include "rules.h"
+#include "scratch.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvex {
@@ -43,49 +48,44 @@ long double apply(std::int32_t op, long double l, long double r) {
 } // namespace
 
 long double calculate_parse_tree(const Node *root) {
-  // Post-order with explicit stacks. A conditional is visited twice: once to
-  // evaluate its condition, once more to evaluate only the branch chosen.
+  // Post-order with explicit stacks, one child at a time. A conditional
+  // evaluates its condition first and then only the branch chosen.
   struct Frame {
     const Node *node;
     int stage;
   };
-  std::vector<Frame> todo{{root, 0}};
-  std::vector<long double> values;
-  while (!todo.empty()) {
-    Frame &f = todo.back();
+  Scratch<Frame, struct CalculateTag> todo;
+  Scratch<long double, struct ValuesTag> values;
+  todo->push_back({root, 0});
+  while (!todo->empty()) {
+    Frame &f = todo->back();
     const Node *n = f.node;
-    if (n->type == TYPE_OPERATOR) {
-      if (f.stage == 0) {
-        f.stage = 1;
-        todo.push_back({n->data.op.right, 0});
-        todo.push_back({n->data.op.left, 0});
-        continue;
-      }
-      long double r = values.back();
-      values.pop_back();
-      long double l = values.back();
-      values.back() = apply(n->data.op.operator_, l, r);
-      todo.pop_back();
-    } else if (n->type == TYPE_CONDITIONAL) {
-      if (f.stage == 0) {
-        f.stage = 1;
-        todo.push_back({n->data.con.condition, 0});
-        continue;
-      }
+    if (n->type == TYPE_OPERATOR && f.stage < 2) {
+      const Node *operand = f.stage++ == 0 ? n->data.op.left : n->data.op.right;
+      todo->push_back({operand, 0});
+      continue;
+    }
+    if (n->type == TYPE_CONDITIONAL && f.stage < 2) {
+      const Node *part = n->data.con.condition;
       if (f.stage == 1) {
-        long double c = values.back();
-        values.pop_back();
-        f.stage = 2;
-        todo.push_back({c != 0 ? n->data.con.true_ : n->data.con.false_, 0});
-        continue;
+        long double c = values->back();
+        values->pop_back();
+        part = c != 0 ? n->data.con.true_ : n->data.con.false_;
       }
-      todo.pop_back();
-    } else {
-      values.push_back(n->type == TYPE_NUMBER ? n->data.value : 0);
-      todo.pop_back();
+      ++f.stage;
+      todo->push_back({part, 0});
+      continue;
+    }
+    todo->pop_back();
+    if (n->type == TYPE_OPERATOR) {
+      long double r = values->back();
+      values->pop_back();
+      values->back() = apply(n->data.op.operator_, values->back(), r);
+    } else if (n->type != TYPE_CONDITIONAL) {
+      values->push_back(n->type == TYPE_NUMBER ? n->data.value : 0);
     }
   }
-  return values.back();
+  return values->back();
 }
 
 namespace {
@@ -100,6 +100,118 @@ void become_number(Node *n, long double v) {
   n->data.value = v;
 }
 
+// Makes `n` the number v, releasing both operands with their sub-trees.
+Rewrite fold(Node *n, long double v) {
+  Node *l = n->data.op.left, *r = n->data.op.right;
+  become_number(n, v);
+  delete_tree(l);
+  delete_tree(r);
+  return Rewrite::number;
+}
+
+// Takes over the operand `keep`, releasing the other one.
+Rewrite keep_operand(Node *n, Node *keep) {
+  bool left = n->data.op.left == keep;
+  Node *drop = left ? n->data.op.right : n->data.op.left;
+  take_over(n, keep);
+  delete_tree(drop);
+  return left ? Rewrite::took_left : Rewrite::took_right;
+}
+
+Rewrite reduce_sum(Node *n, Node *l, Node *r, const RuleHooks &hooks) {
+  if (is_number(l) && is_number(r))
+    return fold(n, l->data.value + r->data.value);
+  if (is_zero(l))
+    return keep_operand(n, r);
+  if (is_zero(r))
+    return keep_operand(n, l);
+  if (cmp_nodes(l, r)) {
+    n->data.op.operator_ = OP_MUL;
+    become_number(l, 2);
+    return Rewrite::doubled;
+  }
+  if (hooks.same(hooks.context, l, r)) {
+    n->data.op.operator_ = OP_MUL;
+    delete_tree(l);
+    n->data.op.left = new_number_node(2.0);
+    return Rewrite::doubled;
+  }
+  hooks.gather(hooks.context, n);
+  return Rewrite::gathered;
+}
+
+Rewrite reduce_difference(Node *n, Node *l, Node *r, const RuleHooks &hooks) {
+  if (is_number(l) && is_number(r))
+    return fold(n, l->data.value - r->data.value);
+  if (cmp_nodes(l, r))
+    return fold(n, 0);
+  if (is_zero(r))
+    return keep_operand(n, l);
+  if (hooks.same(hooks.context, l, r))
+    return fold(n, 0);
+  return Rewrite::none;
+}
+
+Rewrite reduce_product(Node *n, Node *l, Node *r) {
+  if (is_number(l) && is_number(r))
+    return fold(n, l->data.value * r->data.value);
+  if (is_zero(l) || is_zero(r))
+    return fold(n, 0);
+  if (is_one(l))
+    return keep_operand(n, r);
+  if (is_one(r))
+    return keep_operand(n, l);
+  if (cmp_nodes(l, r)) {
+    n->data.op.operator_ = OP_POW;
+    become_number(r, 2);
+    return Rewrite::squared;
+  }
+  return Rewrite::none;
+}
+
+// A zero divisor is left for evaluation: its sign, and whether the dividend
+// is zero too, decide between the infinities and NaN.
+Rewrite reduce_quotient(Node *n, Node *l, Node *r, const RuleHooks &hooks) {
+  if (is_number(l) && is_number(r))
+    return fold(n, l->data.value / r->data.value);
+  if (is_zero(l))
+    return fold(n, 0);
+  if (cmp_nodes(l, r))
+    return fold(n, 1);
+  if (is_one(r))
+    return keep_operand(n, l);
+  if (hooks.same(hooks.context, l, r))
+    return fold(n, 1);
+  return Rewrite::none;
+}
+
+// A zero base is left for evaluation: 0^0 is 1 and 0^-1 is infinite.
+Rewrite reduce_power(Node *n, Node *l, Node *r) {
+  if (is_number(l) && is_number(r))
+    return fold(n, double_pow(l->data.value, r->data.value));
+  if (is_zero(r))
+    return fold(n, 1);
+  if (is_one(r))
+    return keep_operand(n, l);
+  if (is_one(l))
+    return fold(n, 1);
+  return Rewrite::none;
+}
+
+Rewrite reduce_conditional(Node *n) {
+  Conditional c = n->data.con;
+  if (!c.condition || !c.true_ || !c.false_ || !is_number(c.condition))
+    return Rewrite::none;
+  // NaN is not zero, so it selects the true branch.
+  bool yes = c.condition->data.value != 0;
+  take_over(n, yes ? c.true_ : c.false_);
+  delete_node(c.condition);
+  delete_tree(yes ? c.false_ : c.true_);
+  return yes ? Rewrite::took_left : Rewrite::took_right;
+}
+
+} // namespace
+
 // Copy the child over its parent instead of relinking: the caller's pointer
 // to the parent must stay valid.
 void take_over(Node *n, Node *child) {
@@ -108,22 +220,6 @@ void take_over(Node *n, Node *child) {
   delete_node(child);
 }
 
-// Makes `n` the number v, releasing both operands with their sub-trees.
-void fold(Node *n, long double v) {
-  Node *l = n->data.op.left, *r = n->data.op.right;
-  become_number(n, v);
-  delete_tree(l);
-  delete_tree(r);
-}
-
-// Takes over the operand `keep`, releasing the other one.
-void keep_operand(Node *n, Node *keep) {
-  Node *drop = n->data.op.left == keep ? n->data.op.right : n->data.op.left;
-  take_over(n, keep);
-  delete_tree(drop);
-}
-
-// A product of one variable and one number, in either order.
 bool is_simple_product(const Node *n) {
   if (!n || n->type != TYPE_OPERATOR || n->data.op.operator_ != OP_MUL)
     return false;
@@ -139,145 +235,258 @@ Node *product_number(const Node *n) {
   return is_number(n->data.op.left) ? n->data.op.left : n->data.op.right;
 }
 
-// Drops the operand `x` from the sum chain below `top`: its parent takes
-// over the sibling, and list cells follow an operand that moved.
-void remove_operand(Node *top, Node *x, List *operators, List *variables) {
-  Node *parent = get_parent(top, x);
-  Node *sibling = parent->data.op.left == x ? parent->data.op.right
-                                            : parent->data.op.left;
-  take_over(parent, sibling);
-  for (List *l : {operators, variables})
-    for (Element *e = l->first; e; e = e->next) {
-      if (e->node == x)
-        e->node = nullptr;
-      else if (e->node == sibling)
-        e->node = parent;
-    }
-  delete_tree(x);
+Rewrite apply_rules(Node *n, const RuleHooks &hooks) {
+  if (n->type == TYPE_CONDITIONAL)
+    return reduce_conditional(n);
+  if (n->type != TYPE_OPERATOR)
+    return Rewrite::none;
+  Node *l = n->data.op.left, *r = n->data.op.right;
+  if (!l || !r)
+    return Rewrite::none;
+  switch (n->data.op.operator_) {
+  case OP_ADD:
+    return reduce_sum(n, l, r, hooks);
+  case OP_SUB:
+    return reduce_difference(n, l, r, hooks);
+  case OP_MUL:
+    return reduce_product(n, l, r);
+  case OP_DIV:
+    return reduce_quotient(n, l, r, hooks);
+  case OP_POW:
+    return reduce_power(n, l, r);
+  case OP_EXP10:
+    if (is_number(l) && is_number(r))
+      return fold(n, scale10(l->data.value, r->data.value));
+    return Rewrite::none;
+  default:
+    return Rewrite::none;
+  }
 }
 
-void gather_like_terms(Node *n) {
-  ListPtr all(get_operands(n, OP_ADD));
-  if (!all)
-    return;
-  ListPtr operators(new_list()), variables(new_list());
-  for (Element *e = all->first; e; e = e->next) {
-    if (e->node->type == TYPE_OPERATOR)
-      add_node(operators.get(), e->node);
-    else if (is_variable(e->node))
-      add_node(variables.get(), e->node);
+namespace {
+
+// What reduction knows of a sum chain once it is reduced: for each letter,
+// the one simple product that gathered its like terms, or else how many lone
+// occurrences of the letter stand in the chain. Below a reduced chain node
+// every letter with a product has no lone occurrence left, so a chain node
+// that adds one operand to a reduced chain can mostly be settled from this
+// record instead of gathering over the whole chain again.
+struct LikeTerms {
+  struct Letter {
+    char name;
+    Node *product; // the product's record, or null
+    std::size_t lone;
+  };
+  std::vector<Letter> letters;
+
+  Letter *find(char name) {
+    for (Letter &l : letters)
+      if (l.name == name)
+        return &l;
+    return nullptr;
   }
-  // Each simple product takes in every later one of its variable.
-  for (Element *e = operators->first; e; e = e->next) {
-    if (!is_simple_product(e->node))
+  Letter &get(char name) {
+    if (Letter *l = find(name))
+      return *l;
+    letters.push_back(Letter{name, nullptr, 0});
+    return letters.back();
+  }
+};
+
+// A reduced sub-tree: its node count (trees that read alike have equal
+// counts, which spares most text comparisons) and, for a sum chain, its like
+// terms.
+struct Reduced {
+  std::size_t size;
+  std::unique_ptr<LikeTerms> terms;
+};
+
+struct SumContext {
+  Reduced *left;
+  Reduced *right;
+  std::size_t removed = 0; // nodes that gathering took out of the chain
+  std::unique_ptr<LikeTerms> terms;
+};
+
+void absorb_lone(Node *product) {
+  Node *a = product->data.op.left, *b = product->data.op.right;
+  if (is_variable(a))
+    b->data.value += 1;
+  else
+    a->data.value += 1;
+}
+
+std::size_t removed_size(const Node *operand) {
+  return is_variable(operand) ? 2 : 4; // the operand and one chain node
+}
+
+// Gathers the like terms over the whole chain below `top`: each simple
+// product takes in the later ones of its letter, in slot order, and then
+// absorbs the lone occurrences of its letter. A removed operand's parent
+// takes over the sibling; the tables follow records that move.
+std::unique_ptr<LikeTerms> gather_all(Node *top, std::size_t &removed) {
+  std::vector<Node *> operands;
+  std::unordered_map<Node *, Node *> parent;
+  std::unordered_map<Node *, std::size_t> index;
+  walk_chain(
+      top, OP_ADD,
+      [&](Node *owner, Node **slot) {
+        index[*slot] = operands.size();
+        operands.push_back(*slot);
+        parent[*slot] = owner;
+      },
+      [&parent](Node *n, Shape) {
+        for (Node *c : {n->data.op.left, n->data.op.right})
+          if (is_chain_node(c, OP_ADD))
+            parent[c] = n;
+      });
+  std::vector<bool> gone(operands.size());
+  auto remove = [&](std::size_t i) {
+    Node *x = operands[i];
+    Node *p = parent.at(x);
+    Node *s = p->data.op.left == x ? p->data.op.right : p->data.op.left;
+    bool s_links = is_chain_node(s, OP_ADD);
+    removed += removed_size(x);
+    take_over(p, s);
+    if (s_links) {
+      parent[p->data.op.left] = p;
+      parent[p->data.op.right] = p;
+    } else {
+      std::size_t j = index.at(s);
+      operands[j] = p;
+      index[p] = j;
+    }
+    delete_tree(x);
+    gone[i] = true;
+  };
+
+  constexpr std::size_t none = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> first(256, none);
+  auto letter = [](const Node *n) {
+    return static_cast<unsigned char>(n->data.name);
+  };
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (!is_simple_product(operands[i]))
       continue;
-    for (Element *e2 = e->next; e2; e2 = e2->next) {
-      Node *later = e2->node;
-      if (!is_simple_product(later) ||
-          product_variable(later)->data.name !=
-              product_variable(e->node)->data.name)
-        continue;
-      product_number(e->node)->data.value += product_number(later)->data.value;
-      remove_operand(n, later, operators.get(), variables.get());
-    }
-  }
-  // Then it absorbs the lone occurrences of its variable.
-  for (Element *e = operators->first; e; e = e->next) {
-    if (!is_simple_product(e->node))
+    std::size_t &f = first[letter(product_variable(operands[i]))];
+    if (f == none) {
+      f = i;
       continue;
-    Node *a = e->node->data.op.left, *b = e->node->data.op.right;
-    char name = product_variable(e->node)->data.name;
-    for (Element *v = variables->first; v; v = v->next) {
-      if (!v->node || v->node->data.name != name)
-        continue;
-      if (is_variable(a))
-        b->data.value += 1;
-      else
-        a->data.value += 1;
-      remove_operand(n, v->node, operators.get(), variables.get());
+    }
+    product_number(operands[f])->data.value +=
+        product_number(operands[i])->data.value;
+    remove(i);
+  }
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (gone[i] || !is_variable(operands[i]))
+      continue;
+    std::size_t f = first[letter(operands[i])];
+    if (f == none)
+      continue;
+    absorb_lone(operands[f]);
+    remove(i);
+  }
+
+  if (!is_chain_node(top, OP_ADD))
+    return nullptr;
+  auto terms = std::make_unique<LikeTerms>();
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    if (gone[i])
+      continue;
+    Node *n = operands[i];
+    if (is_simple_product(n) && first[letter(product_variable(n))] == i)
+      terms->get(product_variable(n)->data.name).product = n;
+    else if (is_variable(n))
+      ++terms->get(n->data.name).lone;
+  }
+  return terms;
+}
+
+// Settles a chain node that adds the operand `x` to a reduced chain, whose
+// like terms are `terms`; returns false, having changed nothing, when the
+// whole chain must be gathered (a first product of a letter with lone
+// occurrences below it).
+bool gather_one(Node *n, Node *x, LikeTerms &terms, std::size_t &removed) {
+  // The operand is a direct child of `n`: removing it lets `n` take over the
+  // chain below.
+  auto drop = [n, x, &removed] {
+    removed += removed_size(x);
+    keep_operand(n, n->data.op.left == x ? n->data.op.right : n->data.op.left);
+  };
+  if (is_simple_product(x)) {
+    char name = product_variable(x)->data.name;
+    LikeTerms::Letter *l = terms.find(name);
+    if (l && l->product) {
+      product_number(l->product)->data.value += product_number(x)->data.value;
+      drop();
+    } else if (l && l->lone > 0) {
+      return false;
+    } else {
+      terms.get(name).product = x;
+    }
+  } else if (is_variable(x)) {
+    LikeTerms::Letter *l = terms.find(x->data.name);
+    if (l && l->product) {
+      absorb_lone(l->product);
+      drop();
+    } else {
+      ++terms.get(x->data.name).lone;
     }
   }
+  return true;
 }
 
-void reduce_sum(Node *n, Node *l, Node *r) {
-  if (is_number(l) && is_number(r))
-    fold(n, l->data.value + r->data.value);
-  else if (is_zero(l))
-    keep_operand(n, r);
-  else if (is_zero(r))
-    keep_operand(n, l);
-  else if (cmp_nodes(l, r)) {
-    n->data.op.operator_ = OP_MUL;
-    become_number(l, 2);
-  } else if (cmp_trees(l, r)) {
-    n->data.op.operator_ = OP_MUL;
-    delete_tree(l);
-    n->data.op.left = new_number_node(2.0);
-  } else
-    gather_like_terms(n);
-}
-
-void reduce_difference(Node *n, Node *l, Node *r) {
-  if (is_number(l) && is_number(r))
-    fold(n, l->data.value - r->data.value);
-  else if (cmp_nodes(l, r))
-    fold(n, 0);
-  else if (is_zero(r))
-    keep_operand(n, l);
-  else if (cmp_trees(l, r))
-    fold(n, 0);
-}
-
-void reduce_product(Node *n, Node *l, Node *r) {
-  if (is_number(l) && is_number(r))
-    fold(n, l->data.value * r->data.value);
-  else if (is_zero(l) || is_zero(r))
-    fold(n, 0);
-  else if (is_one(l))
-    keep_operand(n, r);
-  else if (is_one(r))
-    keep_operand(n, l);
-  else if (cmp_nodes(l, r)) {
-    n->data.op.operator_ = OP_POW;
-    become_number(r, 2);
+void gather_sum(void *context, Node *n) {
+  auto *c = static_cast<SumContext *>(context);
+  Node *l = n->data.op.left, *r = n->data.op.right;
+  bool lc = is_chain_node(l, OP_ADD), rc = is_chain_node(r, OP_ADD);
+  if (lc != rc) {
+    Reduced &chain = lc ? *c->left : *c->right;
+    if (chain.terms && gather_one(n, lc ? r : l, *chain.terms, c->removed)) {
+      c->terms = std::move(chain.terms);
+      return;
+    }
   }
+  c->terms = gather_all(n, c->removed);
 }
 
-// A zero divisor is left for evaluation: its sign, and whether the dividend
-// is zero too, decide between the infinities and NaN.
-void reduce_quotient(Node *n, Node *l, Node *r) {
-  if (is_number(l) && is_number(r))
-    fold(n, l->data.value / r->data.value);
-  else if (is_zero(l))
-    fold(n, 0);
-  else if (cmp_nodes(l, r))
-    fold(n, 1);
-  else if (is_one(r))
-    keep_operand(n, l);
-  else if (cmp_trees(l, r))
-    fold(n, 1);
+bool same_sum_operands(void *context, const Node *l, const Node *r) {
+  auto *c = static_cast<SumContext *>(context);
+  return c->left->size == c->right->size && cmp_trees(l, r);
 }
 
-// A zero base is left for evaluation: 0^0 is 1 and 0^-1 is infinite.
-void reduce_power(Node *n, Node *l, Node *r) {
-  if (is_number(l) && is_number(r))
-    fold(n, double_pow(l->data.value, r->data.value));
-  else if (is_zero(r))
-    fold(n, 1);
-  else if (is_one(r))
-    keep_operand(n, l);
-  else if (is_one(l))
-    fold(n, 1);
-}
-
-void reduce_conditional(Node *n) {
-  Conditional c = n->data.con;
-  if (!c.condition || !is_number(c.condition) || !c.true_ || !c.false_)
-    return;
-  bool yes = c.condition->data.value != 0;
-  take_over(n, yes ? c.true_ : c.false_);
-  delete_node(c.condition);
-  delete_tree(yes ? c.false_ : c.true_);
+// Applies the rules at `n`, whose reduced operands are described by
+// `parts`, and describes the result.
+Reduced settle(Node *n, std::vector<Reduced> &parts) {
+  std::size_t total = 1;
+  for (const Reduced &p : parts)
+    total += p.size;
+  bool binary = n->type == TYPE_OPERATOR && parts.size() == 2;
+  bool ternary = n->type == TYPE_CONDITIONAL && parts.size() == 3;
+  if (!binary && !ternary)
+    return Reduced{total, nullptr};
+  SumContext context{&parts[0], &parts[1], 0, nullptr};
+  Rewrite w =
+      apply_rules(n, RuleHooks{same_sum_operands, gather_sum, &context});
+  switch (w) {
+  case Rewrite::number:
+    return Reduced{1, nullptr};
+  case Rewrite::took_left:
+    return std::move(parts[ternary ? 1 : 0]);
+  case Rewrite::took_right:
+    return std::move(parts[ternary ? 2 : 1]);
+  case Rewrite::doubled:
+    return Reduced{2 + parts[1].size, nullptr};
+  case Rewrite::squared:
+    return Reduced{3, nullptr};
+  case Rewrite::gathered:
+    return Reduced{total - context.removed, is_chain_node(n, OP_ADD)
+                                                ? std::move(context.terms)
+                                                : nullptr};
+  case Rewrite::none:
+    break;
+  }
+  return Reduced{total, nullptr};
 }
 
 } // namespace
@@ -285,39 +494,47 @@ void reduce_conditional(Node *n) {
 void reduce(Node *root) {
   if (!root)
     return;
+  // One sort of the whole tree suffices: the sort that each level would
+  // repeat meets a sub-tree that nothing has changed since, which is
+  // already in canonical order.
   sort_tree(root);
-  if (root->type == TYPE_OPERATOR) {
-    reduce(root->data.op.left);
-    reduce(root->data.op.right);
-    Node *l = root->data.op.left, *r = root->data.op.right;
-    if (!l || !r)
-      return;
-    switch (root->data.op.operator_) {
-    case OP_ADD:
-      reduce_sum(root, l, r);
-      break;
-    case OP_SUB:
-      reduce_difference(root, l, r);
-      break;
-    case OP_MUL:
-      reduce_product(root, l, r);
-      break;
-    case OP_DIV:
-      reduce_quotient(root, l, r);
-      break;
-    case OP_POW:
-      reduce_power(root, l, r);
-      break;
-    case OP_EXP10:
-      if (is_number(l) && is_number(r))
-        fold(root, scale10(l->data.value, r->data.value));
-      break;
+  // Post-order, one child at a time, in the order operator, then left and
+  // right, or condition, true and false branch.
+  struct Frame {
+    Node *node;
+    std::uint8_t next;  // the next child to reduce
+    std::uint8_t parts; // reduced children waiting in `done`
+  };
+  Scratch<Frame, struct ReduceTag> todo;
+  Scratch<Reduced, struct DoneTag> done;
+  std::vector<Reduced> parts;
+  todo->push_back({root, 0, 0});
+  while (!todo->empty()) {
+    Frame &f = todo->back();
+    Node *n = f.node;
+    int arity = n->type == TYPE_OPERATOR      ? 2
+                : n->type == TYPE_CONDITIONAL ? 3
+                                              : 0;
+    Node *kid = nullptr;
+    while (!kid && f.next < arity) {
+      int i = f.next++;
+      kid = n->type == TYPE_OPERATOR
+                ? (i == 0 ? n->data.op.left : n->data.op.right)
+                : (i == 0   ? n->data.con.condition
+                   : i == 1 ? n->data.con.true_
+                            : n->data.con.false_);
     }
-  } else if (root->type == TYPE_CONDITIONAL) {
-    reduce(root->data.con.condition);
-    reduce(root->data.con.true_);
-    reduce(root->data.con.false_);
-    reduce_conditional(root);
+    if (kid) {
+      ++f.parts;
+      todo->push_back({kid, 0, 0});
+      continue;
+    }
+    parts.clear();
+    auto first = done->end() - f.parts;
+    std::move(first, done->end(), std::back_inserter(parts));
+    done->erase(first, done->end());
+    todo->pop_back();
+    done->push_back(settle(n, parts));
   }
 }
 
@@ -327,19 +544,20 @@ namespace {
 // condition before branches; `visit` returns false to skip a node's
 // children.
 template <typename Visit> void walk(Node *root, Visit visit) {
-  std::vector<Node *> todo{root};
-  while (!todo.empty()) {
-    Node *n = todo.back();
-    todo.pop_back();
+  Scratch<Node *, struct WalkTag> todo;
+  todo->push_back(root);
+  while (!todo->empty()) {
+    Node *n = todo->back();
+    todo->pop_back();
     if (!visit(n))
       continue;
     if (n->type == TYPE_OPERATOR) {
-      todo.push_back(n->data.op.right);
-      todo.push_back(n->data.op.left);
+      todo->push_back(n->data.op.right);
+      todo->push_back(n->data.op.left);
     } else if (n->type == TYPE_CONDITIONAL) {
-      todo.push_back(n->data.con.false_);
-      todo.push_back(n->data.con.true_);
-      todo.push_back(n->data.con.condition);
+      todo->push_back(n->data.con.false_);
+      todo->push_back(n->data.con.true_);
+      todo->push_back(n->data.con.condition);
     }
   }
 }
@@ -353,64 +571,101 @@ bool has_variables(Node *root) {
   return found;
 }
 
-// The distinct letters of the tree in order of first occurrence.
-std::string find_variables(Node *root) {
+// The variables of a tree, in one walk: the distinct letters in order of
+// first occurrence, and where each letter occurs.
+struct Occurrences {
   std::string letters;
-  walk(root, [&letters](Node *n) {
-    if (is_variable(n) && letters.find(n->data.name) == std::string::npos)
+  std::vector<std::vector<Node *>> at; // one list per letter
+
+  void add(Node *n) {
+    std::size_t i = letters.find(n->data.name);
+    if (i == std::string::npos) {
+      i = letters.size();
       letters += n->data.name;
+      at.emplace_back();
+    }
+    at[i].push_back(n);
+  }
+};
+
+Occurrences find_variables(Node *root) {
+  Occurrences found;
+  walk(root, [&found](Node *n) {
+    if (is_variable(n))
+      found.add(n);
     return true;
   });
-  return letters;
+  return found;
 }
 
-// Overwrites every occurrence of `b` with its own copy of `value`. Inserted
-// copies are not searched again, so an answer that holds `b` itself brings
-// the letter back for the next pass.
-void replace(char b, Node *root, const Node *value) {
-  walk(root, [b, value](Node *n) {
-    if (!is_variable(n) || n->data.name != b)
-      return true;
+// Overwrites the occurrence `n` with its own copy of `value`.
+void replace(Node *n, const Node *value) {
+  if (value->type == TYPE_NUMBER || value->type == TYPE_VARIABLE)
+    *n = *value;
+  else
     take_over(n, copy_tree(value));
-    return false;
-  });
 }
 
 } // namespace
 
-std::optional<std::string> read_line(std::FILE *in) {
-  char *buffer = nullptr;
-  std::size_t capacity = 0;
-  ssize_t length = getline(&buffer, &capacity, in);
-  if (length < 0) {
-    std::free(buffer);
-    return std::nullopt;
-  }
-  std::string line(buffer, static_cast<std::size_t>(length));
-  std::free(buffer);
-  if (!line.empty() && line.back() == '\n')
-    line.pop_back();
-  return line;
+bool read_line(std::FILE *in, std::string &line) {
+  // One buffer serves every line; getline grows it to the longest line.
+  static struct Buffer {
+    char *data = nullptr;
+    std::size_t capacity = 0;
+    ~Buffer() { std::free(data); }
+  } buffer;
+  ssize_t length = getline(&buffer.data, &buffer.capacity, in);
+  if (length < 0)
+    return false;
+  auto size = static_cast<std::size_t>(length);
+  if (size > 0 && buffer.data[size - 1] == '\n')
+    --size;
+  line.assign(buffer.data, size);
+  return true;
 }
 
 bool replace_variables(Node **root, std::FILE *in) {
-  while (has_variables(*root)) {
-    for (char letter : find_variables(*root)) {
+  std::string answer;
+  // Each pass asks for the letters that the tree holds when it begins, in
+  // order of first occurrence, and overwrites every occurrence of a letter
+  // with its answer, also inside answers inserted earlier in the pass. A
+  // letter that an answer brings in is asked for in this pass if its turn
+  // is still to come, and otherwise in the next one.
+  for (bool again = true; again;) {
+    again = false;
+    Occurrences pass = find_variables(*root);
+    for (std::size_t turn = 0; turn < pass.letters.size(); ++turn) {
+      char letter = pass.letters[turn];
       TreePtr value;
       while (!value) {
         std::printf("value of variable %c: ", letter);
         std::fflush(stdout);
-        std::optional<std::string> answer = read_line(in);
-        if (!answer) {
+        if (!read_line(in, answer)) {
           std::fprintf(stderr, "cannot read value of variable %c\n", letter);
           return false;
         }
-        value.reset(parse(*answer));
+        value.reset(parse(answer));
         if (!value)
           std::fputs("cannot create parse tree\n", stderr);
       }
       reduce(value.get());
-      replace(letter, *root, value.get());
+      bool varied = has_variables(value.get());
+      for (Node *n : pass.at[turn]) {
+        replace(n, value.get());
+        if (!varied)
+          continue;
+        walk(n, [&](Node *v) {
+          if (!is_variable(v))
+            return true;
+          std::size_t later = pass.letters.find(v->data.name, turn + 1);
+          if (later == std::string::npos)
+            again = true;
+          else
+            pass.at[later].push_back(v);
+          return true;
+        });
+      }
     }
   }
   return true;

@@ -21,8 +21,8 @@ void reduce(Node *root);
 /// answer is given; the tree is then still whole and owned by the caller.
 bool replace_variables(Node **root, std::FILE *in = stdin);
 
-/// Reads one line whole, without its trailing newline; nothing at the end of
-/// the stream or on a read error (tell them apart with ferror).
-std::optional<std::string> read_line(std::FILE *in);
+/// Reads one line whole into `line`, without its trailing newline; false at
+/// the end of the stream or on a read error (tell them apart with ferror).
+bool read_line(std::FILE *in, std::string &line);
 
 } // namespace quorvex

@@ -1,24 +1,23 @@
 #include "grammar.h"
 
+#include "grammar_rules.h"
 #include "tokenizer.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <vector>
 
 namespace quorvex {
 
-namespace {
-
-char peek(const Tokenizer *t) { return *t->current_token; }
+namespace grammar {
 
 bool is_digit(char c) {
   return std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
 
 // Letters name variables; bytes above 127 are no letters, whatever a locale
-// might say, since the program never sets one.
+// might say.
 bool is_letter(char c) {
   return static_cast<unsigned char>(c) < 128 &&
          std::isalpha(static_cast<unsigned char>(c)) != 0;
@@ -28,8 +27,7 @@ Node *binary(char op, Node *left, Node *right) {
   return set_childs(new_operator_node(op), left, right);
 }
 
-Node *T(Tokenizer *t);
-Node *K(Tokenizer *t);
+namespace {
 
 // Z -> digit { digit }
 Node *Z(Tokenizer *t) {
@@ -64,6 +62,17 @@ Node *N(Tokenizer *t) {
   return number;
 }
 
+// B -> letter
+Node *B(Tokenizer *t) {
+  if (!is_letter(peek(t)))
+    return nullptr;
+  Node *var = new_variable_node(peek(t));
+  next_token(t);
+  return var;
+}
+
+} // namespace
+
 // Num -> N [ 'E' [ '-' ] Z ]
 Node *Num(Tokenizer *t) {
   TreePtr mantissa(N(t));
@@ -83,15 +92,6 @@ Node *Num(Tokenizer *t) {
   return binary('E', mantissa.release(), exponent);
 }
 
-// B -> letter
-Node *B(Tokenizer *t) {
-  if (!is_letter(peek(t)))
-    return nullptr;
-  Node *var = new_variable_node(peek(t));
-  next_token(t);
-  return var;
-}
-
 // Var -> B [ Z ]
 Node *Var(Tokenizer *t) {
   Node *var = B(t);
@@ -102,103 +102,8 @@ Node *Var(Tokenizer *t) {
   return binary('^', var, Z(t));
 }
 
-// K -> '-' K | '(' T ')' | Num | Var
-Node *K(Tokenizer *t) {
-  char c = peek(t);
-  if (c == '-') {
-    next_token(t);
-    Node *factor = K(t);
-    if (!factor)
-      return nullptr;
-    return binary('*', new_number_node(-1.0), factor);
-  }
-  if (c == '(') {
-    next_token(t);
-    TreePtr inner(T(t));
-    if (!inner || peek(t) != ')')
-      return nullptr;
-    next_token(t);
-    return inner.release();
-  }
-  if (is_digit(c))
-    return Num(t);
-  return Var(t);
-}
-
-// O -> K { '^' K }
-Node *O(Tokenizer *t) {
-  TreePtr power(K(t));
-  if (!power)
-    return nullptr;
-  while (peek(t) == '^') {
-    next_token(t);
-    Node *right = K(t);
-    if (!right)
-      return nullptr;
-    power.reset(binary('^', power.release(), right));
-  }
-  return power.release();
-}
-
-// P -> O { Var } { ('*' | '/') O }
-Node *P(Tokenizer *t) {
-  TreePtr product(O(t));
-  if (!product)
-    return nullptr;
-  while (is_letter(peek(t)))
-    product.reset(binary('*', product.release(), Var(t)));
-  while (peek(t) == '*' || peek(t) == '/') {
-    TreePtr op(new_operator_node(peek(t)));
-    next_token(t);
-    Node *right = O(t);
-    if (!right)
-      return nullptr;
-    product.reset(set_childs(op.release(), product.release(), right));
-  }
-  return product.release();
-}
-
-// S -> P { ('+' | '-') P }
-Node *S(Tokenizer *t) {
-  TreePtr sum(P(t));
-  if (!sum)
-    return nullptr;
-  while (peek(t) == '+' || peek(t) == '-') {
-    TreePtr op(new_operator_node(peek(t)));
-    next_token(t);
-    Node *right = P(t);
-    if (!right)
-      return nullptr;
-    sum.reset(set_childs(op.release(), sum.release(), right));
-  }
-  return sum.release();
-}
-
-// T -> S { '?' S ':' S }
-Node *T(Tokenizer *t) {
-  TreePtr condition(S(t));
-  if (!condition)
-    return nullptr;
-  while (peek(t) == '?') {
-    next_token(t);
-    TreePtr yes(S(t));
-    if (!yes || peek(t) != ':')
-      return nullptr;
-    next_token(t);
-    Node *no = S(t);
-    if (!no)
-      return nullptr;
-    condition.reset(
-        new_conditional_node(condition.release(), yes.release(), no));
-  }
-  return condition.release();
-}
-
-} // namespace
-
-Node *parse(const char *string) {
-  Tokenizer *t = create_tokenizer(string);
-  TreePtr root(T(t));
+Node *finish(Tokenizer *t, Node *tree) {
+  TreePtr root(tree);
   std::int32_t position = t->position;
   char c = peek(t);
   free_tokenizer(t);
@@ -216,10 +121,10 @@ Node *parse(const char *string) {
   return root.release();
 }
 
-Node *parse(const std::string &text) {
+bool reject_nul(const std::string &text) {
   std::size_t nul = text.find('\0');
   if (nul == std::string::npos)
-    return parse(text.c_str());
+    return false;
   // Count as the tokenizer does: the first character, then every character
   // that is not a skipped space.
   long position = 1;
@@ -227,7 +132,207 @@ Node *parse(const std::string &text) {
     if (text[i] != ' ')
       ++position;
   std::printf("unexpected NUL byte at position %ld\n", position);
-  return nullptr;
+  return true;
+}
+
+} // namespace grammar
+
+namespace {
+
+using namespace grammar;
+
+// The rules that can nest (T, S, P, O, K) run on an explicit stack of
+// frames rather than the machine stack, so that any depth of parentheses
+// parses. Each rule is one function that runs its production from where the
+// frame stopped, until it needs a sub-rule (it returns a call) or is done (it
+// returns its tree, or null on failure). What a finished sub-rule produced
+// arrives in `sub`.
+enum Rule : std::uint8_t { RULE_T, RULE_S, RULE_P, RULE_O, RULE_K };
+
+struct Frame {
+  explicit Frame(Rule r) : rule(r) {}
+
+  Rule rule;
+  std::uint8_t stage = 0;
+  std::uint32_t minus = 0; // unary minus signs in front of a factor
+  TreePtr tree;            // the result so far
+  TreePtr pending;         // an operator node or a true branch waiting
+};
+
+struct Step {
+  bool call;
+  Rule callee;
+  Node *tree;
+};
+
+Step call(Frame &f, std::uint8_t stage, Rule callee) {
+  f.stage = stage;
+  return Step{true, callee, nullptr};
+}
+
+Step done(Node *tree) { return Step{false, RULE_T, tree}; }
+
+// T -> S { '?' S ':' S }
+Step T(Tokenizer *t, Frame &f, TreePtr &sub) {
+  switch (f.stage) {
+  case 0:
+    return call(f, 1, RULE_S);
+  case 1:
+    if (!sub)
+      return done(nullptr);
+    f.tree = std::move(sub);
+    break;
+  case 2:
+    if (!sub || peek(t) != ':')
+      return done(nullptr);
+    f.pending = std::move(sub);
+    next_token(t);
+    return call(f, 3, RULE_S);
+  case 3:
+    if (!sub)
+      return done(nullptr);
+    f.tree.reset(new_conditional_node(f.tree.release(), f.pending.release(),
+                                      sub.release()));
+    break;
+  }
+  if (peek(t) != '?')
+    return done(f.tree.release());
+  next_token(t);
+  return call(f, 2, RULE_S);
+}
+
+// S -> P { ('+' | '-') P }
+Step S(Tokenizer *t, Frame &f, TreePtr &sub) {
+  if (f.stage == 0)
+    return call(f, 1, RULE_P);
+  if (!sub)
+    return done(nullptr);
+  if (f.stage == 1)
+    f.tree = std::move(sub);
+  else
+    f.tree.reset(
+        set_childs(f.pending.release(), f.tree.release(), sub.release()));
+  if (peek(t) != '+' && peek(t) != '-')
+    return done(f.tree.release());
+  f.pending.reset(new_operator_node(peek(t)));
+  next_token(t);
+  return call(f, 2, RULE_P);
+}
+
+// P -> O { Var } { ('*' | '/') O }
+Step P(Tokenizer *t, Frame &f, TreePtr &sub) {
+  if (f.stage == 0)
+    return call(f, 1, RULE_O);
+  if (!sub)
+    return done(nullptr);
+  if (f.stage == 1) {
+    f.tree = std::move(sub);
+    while (is_letter(peek(t)))
+      f.tree.reset(binary('*', f.tree.release(), Var(t)));
+  } else {
+    f.tree.reset(
+        set_childs(f.pending.release(), f.tree.release(), sub.release()));
+  }
+  if (peek(t) != '*' && peek(t) != '/')
+    return done(f.tree.release());
+  f.pending.reset(new_operator_node(peek(t)));
+  next_token(t);
+  return call(f, 2, RULE_O);
+}
+
+// O -> K { '^' K }
+Step O(Tokenizer *t, Frame &f, TreePtr &sub) {
+  if (f.stage == 0)
+    return call(f, 1, RULE_K);
+  if (!sub)
+    return done(nullptr);
+  if (f.stage == 1)
+    f.tree = std::move(sub);
+  else
+    f.tree.reset(binary('^', f.tree.release(), sub.release()));
+  if (peek(t) != '^')
+    return done(f.tree.release());
+  next_token(t);
+  return call(f, 2, RULE_K);
+}
+
+// K -> '-' K | '(' T ')' | Num | Var
+// A run of minus signs is counted rather than nested; each becomes a
+// multiplication by -1 once the factor behind them is known.
+Step K(Tokenizer *t, Frame &f, TreePtr &sub) {
+  TreePtr factor;
+  if (f.stage == 0) {
+    for (; peek(t) == '-'; next_token(t))
+      ++f.minus;
+    char c = peek(t);
+    if (c == '(') {
+      next_token(t);
+      return call(f, 1, RULE_T);
+    }
+    if (is_digit(c))
+      factor.reset(Num(t));
+    else
+      factor.reset(Var(t));
+    if (!factor)
+      return done(nullptr);
+  } else {
+    if (!sub || peek(t) != ')')
+      return done(nullptr);
+    next_token(t);
+    factor = std::move(sub);
+  }
+  for (; f.minus > 0; --f.minus)
+    factor.reset(binary('*', new_number_node(-1.0), factor.release()));
+  return done(factor.release());
+}
+
+Node *parse_text(Tokenizer *t) {
+  std::vector<Frame> stack;
+  stack.emplace_back(RULE_T);
+  TreePtr sub;
+  for (;;) {
+    Frame &f = stack.back();
+    Step step;
+    switch (f.rule) {
+    case RULE_T:
+      step = T(t, f, sub);
+      break;
+    case RULE_S:
+      step = S(t, f, sub);
+      break;
+    case RULE_P:
+      step = P(t, f, sub);
+      break;
+    case RULE_O:
+      step = O(t, f, sub);
+      break;
+    default:
+      step = K(t, f, sub);
+      break;
+    }
+    if (step.call) {
+      stack.emplace_back(step.callee);
+      continue;
+    }
+    sub.reset(step.tree);
+    stack.pop_back();
+    if (stack.empty())
+      return sub.release();
+  }
+}
+
+} // namespace
+
+Node *parse(const char *string) {
+  Tokenizer *t = create_tokenizer(string);
+  return finish(t, parse_text(t));
+}
+
+Node *parse(const std::string &text) {
+  if (reject_nul(text))
+    return nullptr;
+  Tokenizer *t = create_tokenizer(text.data(), text.size());
+  return finish(t, parse_text(t));
 }
 
 } // namespace quorvex

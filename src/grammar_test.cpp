@@ -1,3 +1,240 @@
 #include "grammar.h"
 
+#include "formula.h"
+#include "test_util.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace quorvex {
+namespace {
+
+using test::bracketed;
+using test::captured;
+
+const struct {
+  const char *text;
+  const char *tree;
+} kAccepted[] = {
+    {"1+2*3", "(1+(2*3))"},
+    {"8-3-2", "((8-3)-2)"},
+    {"2^3^2", "((2^3)^2)"},
+    {"-2^2", "((-1*2)^2)"},
+    {"2^-1", "(2^(-1*1))"},
+    {"2xy", "((2*x)*y)"},
+    {"2x*3", "((2*x)*3)"},
+    {"2x3", "(2*(x^3))"},
+    {"1.5E3", "(1.5E3)"},
+    {"1E-3", "(1E(-1*3))"},
+    {"1e3", "(1*(e^3))"},
+    {"1,25", "1.25"},
+    {"1 000", "1000"},
+    {"a?b:c?d:e", "((a?b:c)?d:e)"},
+    {"1 ", "1"},
+    {"3.", "3"},
+    {"x 2 y", "((x^2)*y)"},
+    {"1?2:3", "(1?2:3)"},
+    {"1?(2?3:4):5", "(1?(2?3:4):5)"},
+    {"--3", "(-1*(-1*3))"},
+    {"2 x", "(2*x)"},
+    {"xy", "(x*y)"},
+    {"x12", "(x^12)"},
+    {"(1)", "1"},
+    {"((a))", "a"},
+    {"2x/3*y", "(((2*x)/3)*y)"},
+    {"1+2-3+4", "(((1+2)-3)+4)"},
+    {"a^-b^c", "((a^(-1*b))^c)"},
+    {"-x2", "(-1*(x^2))"},
+    {"x?y+1:z-2", "(x?(y+1):(z-2))"},
+    {"(a?b:c)*2", "((a?b:c)*2)"},
+    {"2E10x", "((2E10)*x)"},
+    {"(x)y", "(x*y)"},
+    // Capitals name variables; only an E right after a number is an
+    // exponent marker.
+    {"X+Y", "(X+Y)"},
+    {"E", "E"},
+    {"xE2", "(x*(E^2))"},
+    {"E1", "(E^1)"},
+    {"2XY", "((2*X)*Y)"},
+    {"0.001", "0.001"},
+    {"12.5e", "(12.5*e)"},
+};
+
+TEST(Grammar, BuildsTheTreesOfItsExamples) {
+  for (const auto &c : kAccepted) {
+    SCOPED_TRACE(c.text);
+    Node *tree = nullptr;
+    auto o = captured([&] { tree = parse(c.text); });
+    TreePtr owned(tree);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(bracketed(owned.get()), c.tree);
+  }
+}
+
+const struct {
+  std::string text;
+  std::string diagnostic;
+} kRejected[] = {
+    {"a?b?c:d:e", "syntax error at position 4 near '?'\n"},
+    {"2*3x", "expecting end at position 4 near 'x'\n"},
+    {"2x^2", "expecting end at position 3 near '^'\n"},
+    {"2(3)", "expecting end at position 2 near '('\n"},
+    {"1E+3", "syntax error at position 3 near '+'\n"},
+    {".5", "syntax error at position 1 near '.'\n"},
+    {" 1", "syntax error at position 1 near ' '\n"},
+    {"(1+2", "unexpected end of string\n"},
+    {"1+", "unexpected end of string\n"},
+    {"1)", "expecting end at position 2 near ')'\n"},
+    {"", "unexpected end of string\n"},
+    {"   ", "syntax error at position 1 near ' '\n"},
+    {"1\t+2", "expecting end at position 2 near '\t'\n"},
+    {"1.2.3", "expecting end at position 4 near '.'\n"},
+    {"(1)(2)", "expecting end at position 4 near '('\n"},
+    {"1?2", "unexpected end of string\n"},
+    {"()", "syntax error at position 2 near ')'\n"},
+    {"1+/2", "syntax error at position 3 near '/'\n"},
+    {"1 + )", "syntax error at position 3 near ')'\n"},
+    {"1  +   )", "syntax error at position 3 near ')'\n"},
+    {"+1", "syntax error at position 1 near '+'\n"},
+    {"1E2.5", "expecting end at position 4 near '.'\n"},
+    {"1E", "unexpected end of string\n"},
+    {"1E-", "unexpected end of string\n"},
+    {"1E-x", "syntax error at position 4 near 'x'\n"},
+    {"1Ex", "syntax error at position 3 near 'x'\n"},
+    {"1?2+", "unexpected end of string\n"},
+    {"1?2:", "unexpected end of string\n"},
+    {"1?2;3", "syntax error at position 4 near ';'\n"},
+    {"a?b?c", "syntax error at position 4 near '?'\n"},
+    {"(a?b:c", "unexpected end of string\n"},
+    {"(1+2]", "syntax error at position 5 near ']'\n"},
+    {"x^", "unexpected end of string\n"},
+    {"x^^2", "syntax error at position 3 near '^'\n"},
+    {"2*-", "unexpected end of string\n"},
+    {"2*(3+4)*", "unexpected end of string\n"},
+    {"1+2*3/(4-x)^(1+", "unexpected end of string\n"},
+    {"2x^y", "expecting end at position 3 near '^'\n"},
+    {"a b c d (", "expecting end at position 5 near '('\n"},
+    {"x!", "expecting end at position 2 near '!'\n"},
+    {"1\n", "expecting end at position 2 near '\n'\n"},
+    {"--", "unexpected end of string\n"},
+    {"- -a-", "unexpected end of string\n"},
+    // Bytes above 127 are neither digits nor letters.
+    {"\xe9", "syntax error at position 1 near '\xe9'\n"},
+    {"x\xe9", "expecting end at position 2 near '\xe9'\n"},
+    {"2\xb2", "expecting end at position 2 near '\xb2'\n"},
+    {"1+\xc3\xa9", "syntax error at position 3 near '\xc3'\n"},
+};
+
+TEST(Grammar, RejectsWithOneDiagnosticAndLeaksNothing) {
+  for (const auto &c : kRejected) {
+    SCOPED_TRACE(c.text);
+    Node *tree = nullptr;
+    auto o = captured([&] { tree = parse(c.text.c_str()); });
+    TreePtr owned(tree);
+    EXPECT_EQ(owned, nullptr);
+    EXPECT_EQ(o.out, c.diagnostic);
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+TEST(Grammar, StringOverloadAgreesWithTheTextOverload) {
+  for (const auto &c : kAccepted) {
+    SCOPED_TRACE(c.text);
+    TreePtr tree(parse(std::string(c.text)));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(bracketed(tree.get()), c.tree);
+  }
+  for (const auto &c : kRejected) {
+    SCOPED_TRACE(c.text);
+    Node *tree = nullptr;
+    auto o = captured([&] { tree = parse(c.text); });
+    TreePtr owned(tree);
+    EXPECT_EQ(owned, nullptr);
+    EXPECT_EQ(o.out, c.diagnostic);
+  }
+}
+
+TEST(Grammar, StringOverloadRejectsNulBytes) {
+  const std::string kTexts[] = {std::string("1\0", 2), std::string("1\0+2", 4),
+                                std::string("\0", 1), std::string("x+(1\0)", 6),
+                                std::string("1 2\0", 4)};
+  for (const auto &text : kTexts) {
+    SCOPED_TRACE(text.size());
+    Node *tree = nullptr;
+    auto o = captured([&] { tree = parse(text); });
+    TreePtr owned(tree);
+    EXPECT_EQ(owned, nullptr);
+    // One diagnostic line, and no parse of the part before the NUL.
+    EXPECT_NE(o.out, "");
+    EXPECT_EQ(o.out.find('\n'), o.out.size() - 1) << o.out;
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+TEST(Grammar, NumbersKeepTheirDigits) {
+  const struct {
+    const char *text;
+    long double want;
+  } kCases[] = {
+      // The integer part is rounded to double, the fraction digits are added
+      // one by one in extended precision from double place values.
+      {"9007199254740993", 9007199254740992.0L},
+      {"0.1", static_cast<long double>(0.1)},
+      {"1,25", 1.0L + 2.0 / 10.0 + 5.0 / 100.0},
+      {"3.", 3},
+      {"0.5", 0.5L},
+      {"007", 7},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.text);
+    TreePtr tree(test::parsed(c.text));
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->type, TYPE_NUMBER);
+    EXPECT_EQ(tree->data.value, c.want);
+  }
+  std::string huge = "1" + std::string(400, '0');
+  TreePtr tree(test::parsed(huge.c_str()));
+  ASSERT_TRUE(tree);
+  ASSERT_EQ(tree->type, TYPE_NUMBER);
+  EXPECT_EQ(tree->data.value, std::numeric_limits<long double>::infinity());
+}
+
+TEST(Grammar, ExamplesEvaluateAsTheyBind) {
+  const struct {
+    const char *text;
+    long double want;
+  } kCases[] = {
+      {"2^3^2", 64},
+      {"-2^2", 4},
+      {"2^-1", 0.5},
+      {"1.5E3", 1500},
+      {"8-3-2", 3},
+      {"1+2*3", 7},
+      {"1?2:3", 2},
+      {"0?2:3", 3},
+      {"2x3", 0},
+      {"8/4/2", 1},
+      {"1E-3", 1.0L * std::pow(10.0, -3.0)},
+      {"(0?1:2)?3:4", 3},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.text);
+    TreePtr tree(test::parsed(c.text));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(calculate_parse_tree(tree.get()), c.want);
+  }
+}
+
+TEST(Grammar, DoesNotChangeItsText) {
+  char text[] = "2x + (y-1)";
+  TreePtr tree(test::parsed(text));
+  EXPECT_STREQ(text, "2x + (y-1)");
+}
+
+} // namespace
+} // namespace quorvex

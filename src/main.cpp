@@ -52,6 +52,18 @@ struct Options {
   const char *filename = nullptr;
 };
 
+// Ends the program with `status`, or with 1 when standard output could not
+// be written: output that was lost must not pass for success.
+[[noreturn]] void leave(const char *program, int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    int err = errno;
+    std::fprintf(stderr, "%s: write error: %s\n", program,
+                 std::strerror(err ? err : EIO));
+    status = 1;
+  }
+  std::exit(status);
+}
+
 // Scans every option before anything else happens; a -h, --help, --version
 // or a faulty option ends the program the moment it is met.
 Options scan_options(int argc, char **argv) {
@@ -60,8 +72,7 @@ Options scan_options(int argc, char **argv) {
                                         {nullptr, 0, nullptr, 0}};
   Options o;
   int c;
-  while ((c = getopt_long(argc, argv, "f:p:hn", long_options, nullptr)) !=
-         -1) {
+  while ((c = getopt_long(argc, argv, "f:p:hn", long_options, nullptr)) != -1) {
     switch (c) {
     case 'f':
       o.filename = optarg;
@@ -71,7 +82,7 @@ Options scan_options(int argc, char **argv) {
         o.precision = *p;
       else {
         std::fprintf(stderr, "%s: invalid precision '%s'\n", argv[0], optarg);
-        std::exit(1);
+        leave(argv[0], 1);
       }
       break;
     case 'n':
@@ -79,15 +90,15 @@ Options scan_options(int argc, char **argv) {
       break;
     case 'h':
       print_usage();
-      std::exit(1);
+      leave(argv[0], 1);
     case 'H':
       print_usage();
-      std::exit(0);
+      leave(argv[0], 0);
     case 'V':
       std::printf("quorvex %s\n", QUORVEX_VERSION);
-      std::exit(0);
+      leave(argv[0], 0);
     default:
-      std::exit(1);
+      leave(argv[0], 1);
     }
   }
   return o;
@@ -136,10 +147,10 @@ private:
   bool failed_ = false;
 };
 
-int run(int argc, char **argv) {
+[[noreturn]] void run(int argc, char **argv) {
   if (argc == 1) {
     print_usage();
-    return 0;
+    leave(argv[0], 0);
   }
   Options o = scan_options(argc, argv);
   bool bare = o.just_print || (argc == 2 && !o.filename);
@@ -148,8 +159,9 @@ int run(int argc, char **argv) {
     std::FILE *file = std::fopen(o.filename, "r");
     if (!file)
       die("fopen");
-    while (std::optional<std::string> line = read_line(file))
-      driver.run(*line);
+    std::string line;
+    while (read_line(file, line))
+      driver.run(line);
     // A read error must not pass for the end of the file.
     if (std::ferror(file)) {
       std::perror(o.filename);
@@ -160,20 +172,14 @@ int run(int argc, char **argv) {
     for (int i = optind; i < argc; ++i)
       driver.run(argv[i]);
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    int err = errno;
-    std::fprintf(stderr, "%s: write error: %s\n", argv[0],
-                 std::strerror(err ? err : EIO));
-    return 1;
-  }
-  return driver.failed() ? 1 : 0;
+  leave(argv[0], driver.failed() ? 1 : 0);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
   try {
-    return run(argc, argv);
+    run(argc, argv);
   } catch (const std::bad_alloc &) {
     errno = ENOMEM;
     die("malloc");

@@ -1,12 +1,16 @@
 #include "node.h"
 
+#include "chain.h"
 #include "list.h"
+#include "scratch.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace quorvex {
@@ -16,7 +20,63 @@ void die(const char *label) {
   std::exit(1);
 }
 
+namespace {
+
+// Trees of millions of nodes are built and released over and over, so
+// records come from slabs and go back to a free list: a record then costs
+// its own 48 bytes and no allocator call. Builds that check memory use
+// (sanitizers, valgrind) take every record from calloc instead, so that a
+// leaked or reused record is still caught.
+#ifndef QUORVEX_NODE_POOL
+#define QUORVEX_NODE_POOL 0
+#endif
+constexpr bool kNodePool = QUORVEX_NODE_POOL != 0;
+
+class NodePool {
+public:
+  Node *take() {
+    if (!free_)
+      refill();
+    Node *n = free_;
+    std::memcpy(&free_, n, sizeof free_);
+    return n;
+  }
+
+  void give(Node *n) {
+    std::memcpy(n, &free_, sizeof free_);
+    free_ = n;
+  }
+
+private:
+  void refill() {
+    constexpr std::size_t kSlab = 4096;
+    auto *slab = static_cast<Node *>(std::calloc(kSlab, sizeof(Node)));
+    if (!slab)
+      die("calloc(node)");
+    // The slabs live as long as the process; keeping them listed makes them
+    // reachable, not lost.
+    slabs_.push_back(slab);
+    for (std::size_t i = kSlab; i-- > 0;)
+      give(slab + i);
+  }
+
+  Node *free_ = nullptr;
+  std::vector<Node *> slabs_;
+};
+
+NodePool &pool() {
+  static NodePool *p = new NodePool;
+  return *p;
+}
+
+} // namespace
+
 Node *new_node() {
+  if (kNodePool) {
+    Node *n = pool().take();
+    std::memset(static_cast<void *>(n), 0, sizeof *n);
+    return n;
+  }
   auto *n = static_cast<Node *>(std::calloc(1, sizeof(Node)));
   if (!n)
     die("calloc(node)");
@@ -55,31 +115,39 @@ void delete_node(Node *old) {
   if (!old)
     return;
   std::free(old->formula);
-  std::free(old);
+  if (kNodePool)
+    pool().give(old);
+  else
+    std::free(old);
 }
 
 void delete_tree(Node *old) {
   // An explicit stack instead of recursion: a sum of a million terms is a
   // million levels deep.
-  std::vector<Node *> todo;
+  // Children with children of their own go below the others, so that a
+  // chain's leaves are released at once and the stack stays short.
+  Scratch<Node *, struct DeleteTreeTag> todo;
   if (old)
-    todo.push_back(old);
-  while (!todo.empty()) {
-    Node *n = todo.back();
-    todo.pop_back();
+    todo->push_back(old);
+  while (!todo->empty()) {
+    Node *n = todo->back();
+    todo->pop_back();
+    Node *kids[3] = {nullptr, nullptr, nullptr};
     if (n->type == TYPE_OPERATOR) {
-      if (n->data.op.right)
-        todo.push_back(n->data.op.right);
-      if (n->data.op.left)
-        todo.push_back(n->data.op.left);
+      kids[0] = n->data.op.left;
+      kids[1] = n->data.op.right;
     } else if (n->type == TYPE_CONDITIONAL) {
-      for (Node *c : {n->data.con.false_, n->data.con.true_,
-                      n->data.con.condition})
-        if (c)
-          todo.push_back(c);
+      kids[0] = n->data.con.condition;
+      kids[1] = n->data.con.true_;
+      kids[2] = n->data.con.false_;
     } else if (n->type == INVALID) {
       std::fwrite("ERROR\n", 1, 6, stderr);
     }
+    for (bool inner : {true, false})
+      for (Node *k : kids)
+        if (k &&
+            (k->type == TYPE_OPERATOR || k->type == TYPE_CONDITIONAL) == inner)
+          todo->push_back(k);
     delete_node(n);
   }
 }
@@ -225,8 +293,8 @@ public:
         const Node *l = n->data.op.left, *r = n->data.op.right;
         bool keeps_order =
             op == OP_SUB || op == OP_DIV || op == OP_POW || op == OP_EXP10;
-        child(r, is_operator(r) && (r->data.op.operator_ != op ||
-                                    (exact_ && keeps_order)));
+        child(r, is_operator(r) &&
+                     (r->data.op.operator_ != op || (exact_ && keeps_order)));
         stack_.push_back(Item{nullptr, TK_OP, otoa(op), false});
         child(l, is_operator(l) && l->data.op.operator_ != op);
         break;
@@ -400,167 +468,266 @@ int cmp_trees(const Node *a, const Node *b) {
 
 namespace {
 
-bool is_chain_node(const Node *n, std::int32_t op) {
-  return n && n->type == TYPE_OPERATOR && n->data.op.operator_ == op;
+// The arrangement of the operator operands of a chain, exactly as exchange
+// sorts applied to every sub-chain from the innermost outwards leave it.
+// Such a sort of a sorted sequence followed by one new element puts the new
+// element after its equals, and turns each run of equal codes behind it by
+// one place: the run's first element goes to the run's end. With only a few
+// distinct codes, every run is kept as a queue.
+class OperatorOrder {
+public:
+  bool empty() const { return runs_.empty(); }
+
+  void insert(Node *x) {
+    std::int32_t key = x->data.op.operator_;
+    auto at = runs_.begin();
+    while (at != runs_.end() && at->key < key)
+      ++at;
+    if (at == runs_.end() || at->key != key)
+      at = runs_.insert(at, Run{key, {}, 0});
+    at->items.push_back(x);
+    for (++at; at != runs_.end(); ++at)
+      at->rotate();
+  }
+
+  template <typename Visit> void each(Visit visit) const {
+    for (const Run &r : runs_)
+      for (std::size_t i = r.head; i < r.items.size(); ++i)
+        visit(r.items[i]);
+  }
+
+  // The exchange sort of `a` followed by `b`, both sorted.
+  static OperatorOrder merge(OperatorOrder a, OperatorOrder b) {
+    if (a.empty())
+      return b;
+    if (b.empty())
+      return a;
+    std::vector<Node *> all;
+    auto push = [&all](Node *n) { all.push_back(n); };
+    a.each(push);
+    b.each(push);
+    if (a.runs_.back().key > b.runs_.front().key)
+      exchange_sort(all);
+    OperatorOrder merged;
+    for (Node *n : all) {
+      if (merged.empty() || merged.runs_.back().key != n->data.op.operator_)
+        merged.runs_.push_back(Run{n->data.op.operator_, {}, 0});
+      merged.runs_.back().items.push_back(n);
+    }
+    return merged;
+  }
+
+private:
+  struct Run {
+    std::int32_t key;
+    std::vector<Node *> items; // the run is items[head..]
+    std::size_t head;
+
+    void rotate() {
+      if (items.size() - head < 2)
+        return;
+      items.push_back(items[head++]);
+      if (head > 64 && 2 * head > items.size()) {
+        items.erase(items.begin(), items.begin() + static_cast<long>(head));
+        head = 0;
+      }
+    }
+  };
+
+  // The exchange sort itself: each pass carries the element at its position
+  // through every later element with a smaller code. Passes only meet
+  // elements of smaller codes, found through one position set per code.
+  static void exchange_sort(std::vector<Node *> &v) {
+    std::vector<std::int32_t> keys;
+    for (Node *n : v)
+      keys.push_back(n->data.op.operator_);
+    std::vector<std::int32_t> codes(keys);
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    auto rank = [&codes](std::int32_t k) {
+      return static_cast<std::size_t>(
+          std::lower_bound(codes.begin(), codes.end(), k) - codes.begin());
+    };
+    std::vector<std::set<std::size_t>> at(codes.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+      at[rank(keys[i])].insert(i);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      std::size_t held = rank(keys[i]);
+      at[held].erase(i);
+      for (std::size_t from = i;;) {
+        std::size_t best = v.size(), best_rank = 0;
+        for (std::size_t r = 0; r < held; ++r) {
+          auto next = at[r].upper_bound(from);
+          if (next != at[r].end() && *next < best) {
+            best = *next;
+            best_rank = r;
+          }
+        }
+        if (best == v.size())
+          break;
+        at[best_rank].erase(best);
+        at[held].insert(best);
+        std::swap(v[i], v[best]);
+        std::swap(keys[i], keys[best]);
+        held = best_rank;
+        from = best;
+      }
+    }
+  }
+
+  std::vector<Run> runs_; // ascending codes
+};
+
+[[noreturn]] void corrupt_chain() {
+  std::fwrite("ERROR\n", 1, 6, stderr);
+  std::exit(1);
 }
 
-// Appends the operands of the chain below `root` in slot order: a node's
-// left slot comes after its right sub-chain when only the right child
-// continues the chain.
-void add_subtrees(Node *root, List *l, std::int32_t op) {
-  if (!is_chain_node(root, op))
+// Insertion sort for the short runs that most chains have, which spares
+// the buffer that a stable sort allocates.
+template <typename Less>
+void stable_sort_nodes(std::vector<Node *> &v, Less less) {
+  if (v.size() > 32) {
+    std::stable_sort(v.begin(), v.end(), less);
     return;
-  Node *left = root->data.op.left, *right = root->data.op.right;
-  bool lc = is_chain_node(left, op), rc = is_chain_node(right, op);
-  if (lc && rc) {
-    add_subtrees(left, l, op);
-    add_subtrees(right, l, op);
-  } else if (rc) {
-    add_subtrees(right, l, op);
-    add_node(l, left);
-  } else if (lc) {
-    add_subtrees(left, l, op);
-    add_node(l, right);
-  } else {
-    add_node(l, left);
-    add_node(l, right);
   }
+  for (std::size_t i = 1; i < v.size(); ++i)
+    for (std::size_t j = i; j > 0 && less(v[j], v[j - 1]); --j)
+      std::swap(v[j], v[j - 1]);
 }
 
-void fill_slot(Node **slot, List *l) {
-  if (!l->current) {
-    std::fwrite("ERROR\n", 1, 6, stderr);
-    std::exit(1);
-  }
-  *slot = l->current->node;
-  next_element(l);
-}
-
-// Refills the slots of the chain below `root` from `l`, in slot order.
-void sort(Node *root, List *l, std::int32_t op) {
-  if (!is_chain_node(root, op))
-    return;
-  Operator &o = root->data.op;
-  bool lc = is_chain_node(o.left, op), rc = is_chain_node(o.right, op);
-  if (lc && rc) {
-    sort(o.left, l, op);
-    sort(o.right, l, op);
-  } else if (rc) {
-    sort(o.right, l, op);
-    fill_slot(&o.left, l);
-  } else if (lc) {
-    sort(o.left, l, op);
-    fill_slot(&o.right, l);
-  } else {
-    fill_slot(&o.left, l);
-    fill_slot(&o.right, l);
-  }
-}
-
-// The exchange sorts compare every cell with every later one and swap on a
-// strict descent; equal keys are never exchanged directly, which decides the
-// order that operators of one code are left in.
-template <typename Less, typename Swap>
-void exchange_sort(List *l, Less less, Swap swap) {
-  for (Element *a = l->first; a; a = a->next)
-    for (Element *b = a->next; b; b = b->next)
-      if (less(b->node, a->node))
-        swap(a->node, b->node);
-}
-
-void sort_numbers(List *l) {
-  exchange_sort(
-      l, [](Node *b, Node *a) { return b->data.value < a->data.value; },
-      [](Node *a, Node *b) { std::swap(a->data.value, b->data.value); });
-}
-
-void sort_variables(List *l) {
-  exchange_sort(
-      l,
-      [](Node *b, Node *a) {
-        return static_cast<signed char>(b->data.name) <
-               static_cast<signed char>(a->data.name);
-      },
-      [](Node *a, Node *b) { std::swap(a->data.name, b->data.name); });
-}
-
-void sort_operators(List *l) {
-  Node *scratch = new_operator_node('+');
-  exchange_sort(
-      l,
-      [](Node *b, Node *a) {
-        return b->data.op.operator_ < a->data.op.operator_;
-      },
-      [scratch](Node *a, Node *b) {
-        *scratch = *a;
-        *a = *b;
-        *b = *scratch;
+// Puts one whole chain into canonical order and queues its compound
+// operands, whose own chains are sorted independently.
+void sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
+  Scratch<Node **, struct SlotsTag> slots;
+  Scratch<OperatorOrder, struct OrdersTag> orders;
+  auto add = [](OperatorOrder &order, Node *operand) {
+    if (operand->type == TYPE_OPERATOR)
+      order.insert(operand);
+  };
+  walk_chain(
+      top, op, [&slots](Node *, Node **slot) { slots->push_back(slot); },
+      [&](Node *n, Shape shape) {
+        switch (shape) {
+        case NO_CHAIN:
+          orders->emplace_back();
+          add(orders->back(), n->data.op.left);
+          add(orders->back(), n->data.op.right);
+          break;
+        case LEFT_CHAIN:
+          add(orders->back(), n->data.op.right);
+          break;
+        case RIGHT_CHAIN:
+          add(orders->back(), n->data.op.left);
+          break;
+        case BOTH_CHAINS: {
+          OperatorOrder right = std::move(orders->back());
+          orders->pop_back();
+          orders->back() =
+              OperatorOrder::merge(std::move(orders->back()), std::move(right));
+          break;
+        }
+        }
       });
-  // The scratch record last held a copy of a tree node's fields; those
-  // belong to the tree, so only the record itself is released.
-  std::free(scratch);
+
+  Scratch<Node *, struct NumbersTag> numbers;
+  Scratch<Node *, struct VariablesTag> variables;
+  Scratch<Node *, struct ConditionalsTag> conditionals;
+  std::size_t operators = 0;
+  bool nan = false;
+  for (Node **slot : *slots) {
+    Node *n = *slot;
+    switch (n->type) {
+    case TYPE_NUMBER:
+      numbers->push_back(n);
+      nan = nan || std::isnan(n->data.value);
+      break;
+    case TYPE_VARIABLE:
+      variables->push_back(n);
+      break;
+    case TYPE_CONDITIONAL:
+      conditionals->push_back(n);
+      todo.push_back(n);
+      break;
+    case TYPE_OPERATOR:
+      ++operators;
+      todo.push_back(n);
+      break;
+    default:
+      corrupt_chain();
+    }
+  }
+  auto by_value = [](const Node *a, const Node *b) {
+    return a->data.value < b->data.value;
+  };
+  if (!nan) {
+    stable_sort_nodes(*numbers, by_value);
+  } else {
+    // A NaN compares false with everything, so the exchange sorts never
+    // move one: NaNs keep their places among the numbers, the rest ascend.
+    Scratch<Node *, struct OrderedTag> ordered;
+    for (Node *n : *numbers)
+      if (!std::isnan(n->data.value))
+        ordered->push_back(n);
+    stable_sort_nodes(*ordered, by_value);
+    auto next = ordered->begin();
+    for (Node *&n : *numbers)
+      if (!std::isnan(n->data.value))
+        n = *next++;
+  }
+  stable_sort_nodes(*variables, [](const Node *a, const Node *b) {
+    return static_cast<signed char>(a->data.name) <
+           static_cast<signed char>(b->data.name);
+  });
+
+  std::size_t i = 0;
+  auto fill = [&](Node *n) { *(*slots)[i++] = n; };
+  for (Node *n : *numbers)
+    fill(n);
+  for (Node *n : *variables)
+    fill(n);
+  orders->back().each(fill);
+  for (Node *n : *conditionals)
+    fill(n);
+  if (i != slots->size() ||
+      numbers->size() + variables->size() + operators + conditionals->size() !=
+          slots->size())
+    corrupt_chain();
 }
 
 } // namespace
 
 List *get_operands(Node *root, std::int32_t op) {
-  List *l = new_list();
-  add_subtrees(root, l, op);
-  if (l->count == 0) {
-    std::free(l);
+  if (!is_chain_node(root, op))
     return nullptr;
-  }
+  List *l = new_list();
+  walk_chain(
+      root, op, [l](Node *, Node **slot) { add_node(l, *slot); },
+      [](Node *, Shape) {});
   return l;
 }
 
 void sort_tree(Node *root) {
-  if (root->type == TYPE_CONDITIONAL) {
-    sort_tree(root->data.con.condition);
-    sort_tree(root->data.con.true_);
-    sort_tree(root->data.con.false_);
-    return;
-  }
-  if (root->type != TYPE_OPERATOR)
-    return;
-  sort_tree(root->data.op.left);
-  sort_tree(root->data.op.right);
-  std::int32_t op = root->data.op.operator_;
-  if (op != OP_ADD && op != OP_MUL)
-    return;
-  ListPtr variables(new_list()), operators(new_list()), numbers(new_list()),
-      conditional(new_list()), sorted(new_list());
-  ListPtr operands(get_operands(root, op));
-  if (!operands) {
-    std::fwrite("ERROR\n", 1, 6, stderr);
-    std::exit(1);
-  }
-  for (rewind_list(operands.get()); operands->current;
-       next_element(operands.get())) {
-    Node *n = operands->current->node;
-    switch (n->type) {
-    case TYPE_NUMBER:
-      add_node(numbers.get(), n);
-      break;
-    case TYPE_VARIABLE:
-      add_node(variables.get(), n);
-      break;
-    case TYPE_OPERATOR:
-      add_node(operators.get(), n);
-      break;
-    case TYPE_CONDITIONAL:
-      add_node(conditional.get(), n);
-      break;
+  Scratch<Node *, struct SortTreeTag> todo;
+  todo->push_back(root);
+  while (!todo->empty()) {
+    Node *n = todo->back();
+    todo->pop_back();
+    if (n->type == TYPE_CONDITIONAL) {
+      for (Node *c :
+           {n->data.con.condition, n->data.con.true_, n->data.con.false_})
+        if (c)
+          todo->push_back(c);
+    } else if (n->type == TYPE_OPERATOR) {
+      std::int32_t op = n->data.op.operator_;
+      if (op == OP_ADD || op == OP_MUL)
+        sort_chain(n, op, *todo);
+      else
+        for (Node *c : {n->data.op.left, n->data.op.right})
+          if (c)
+            todo->push_back(c);
     }
   }
-  sort_numbers(numbers.get());
-  sort_variables(variables.get());
-  sort_operators(operators.get());
-  for (List *part : {numbers.get(), variables.get(), operators.get(),
-                     conditional.get()})
-    for (; part->current; next_element(part))
-      add_node(sorted.get(), part->current->node);
-  rewind_list(sorted.get());
-  sort(root, sorted.get(), op);
 }
 
 void print_node(const Node *root) {
@@ -573,7 +740,8 @@ void print_node(const Node *root) {
     std::printf("?");
     break;
   case TYPE_OPERATOR:
-    if (root->data.op.operator_ >= OP_ADD && root->data.op.operator_ <= OP_EXP10)
+    if (root->data.op.operator_ >= OP_ADD &&
+        root->data.op.operator_ <= OP_EXP10)
       std::putchar(otoa(root->data.op.operator_));
     break;
   case TYPE_NUMBER:

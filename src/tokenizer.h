@@ -2,8 +2,8 @@
 // counts positions for the parser's diagnostics.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 namespace quorvex {
 

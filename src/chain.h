@@ -1,0 +1,63 @@
+// Walking the operands of a chain of one operator (a sum or a product) in
+// slot order, without recursion.
+#pragma once
+
+#include "node.h"
+#include "scratch.h"
+
+#include <vector>
+
+namespace quorvex {
+
+inline bool is_chain_node(const Node *n, std::int32_t op) {
+  return n && n->type == TYPE_OPERATOR && n->data.op.operator_ == op;
+}
+
+// The four ways a chain node continues its chain, which fix slot order:
+// both children are chain nodes (their slots in turn), only the right one
+// (its slots, then the left slot), only the left one (its slots, then the
+// right slot), or neither (left slot, right slot).
+enum Shape { BOTH_CHAINS, RIGHT_CHAIN, LEFT_CHAIN, NO_CHAIN };
+
+inline Shape shape_of(const Node *n, std::int32_t op) {
+  bool lc = is_chain_node(n->data.op.left, op);
+  bool rc = is_chain_node(n->data.op.right, op);
+  return lc && rc ? BOTH_CHAINS : rc ? RIGHT_CHAIN : lc ? LEFT_CHAIN : NO_CHAIN;
+}
+
+// Calls on_slot with the owner and address of every slot of the chain below
+// `root`, in slot order, and on_node with each chain node and its shape as soon
+// as all the slots below it have been seen. Uses no recursion.
+template <typename OnSlot, typename OnNode>
+void walk_chain(Node *root, std::int32_t op, OnSlot on_slot, OnNode on_node) {
+  struct Item {
+    Node *node;
+    int stage;
+  };
+  Scratch<Item, struct WalkChainTag> stack;
+  stack->push_back({root, 0});
+  while (!stack->empty()) {
+    Item &it = stack->back();
+    Operator &o = it.node->data.op;
+    Shape shape = shape_of(it.node, op);
+    if (it.stage == 0 && shape != NO_CHAIN) {
+      it.stage = 1;
+      stack->push_back({shape == RIGHT_CHAIN ? o.right : o.left, 0});
+      continue;
+    }
+    if (it.stage == 1 && shape == BOTH_CHAINS) {
+      it.stage = 2;
+      stack->push_back({o.right, 0});
+      continue;
+    }
+    if (shape == NO_CHAIN || shape == RIGHT_CHAIN)
+      on_slot(it.node, &o.left);
+    if (shape == NO_CHAIN || shape == LEFT_CHAIN)
+      on_slot(it.node, &o.right);
+    Node *done = it.node;
+    stack->pop_back();
+    on_node(done, shape);
+  }
+}
+
+} // namespace quorvex

@@ -1,0 +1,415 @@
+#include "literal.h"
+
+#include "grammar_rules.h"
+#include "list.h"
+#include "rules.h"
+#include "tokenizer.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace quorvex::literal {
+
+namespace {
+
+using namespace grammar;
+
+Node *T(Tokenizer *t);
+
+// K -> '-' K | '(' T ')' | Num | Var
+Node *K(Tokenizer *t) {
+  char c = peek(t);
+  if (c == '-') {
+    next_token(t);
+    Node *factor = K(t);
+    if (!factor)
+      return nullptr;
+    return binary('*', new_number_node(-1.0), factor);
+  }
+  if (c == '(') {
+    next_token(t);
+    TreePtr inner(T(t));
+    if (!inner || peek(t) != ')')
+      return nullptr;
+    next_token(t);
+    return inner.release();
+  }
+  if (is_digit(c))
+    return Num(t);
+  return Var(t);
+}
+
+// O -> K { '^' K }
+Node *O(Tokenizer *t) {
+  TreePtr power(K(t));
+  if (!power)
+    return nullptr;
+  while (peek(t) == '^') {
+    next_token(t);
+    Node *right = K(t);
+    if (!right)
+      return nullptr;
+    power.reset(binary('^', power.release(), right));
+  }
+  return power.release();
+}
+
+// P -> O { Var } { ('*' | '/') O }
+Node *P(Tokenizer *t) {
+  TreePtr product(O(t));
+  if (!product)
+    return nullptr;
+  while (is_letter(peek(t)))
+    product.reset(binary('*', product.release(), Var(t)));
+  while (peek(t) == '*' || peek(t) == '/') {
+    TreePtr op(new_operator_node(peek(t)));
+    next_token(t);
+    Node *right = O(t);
+    if (!right)
+      return nullptr;
+    product.reset(set_childs(op.release(), product.release(), right));
+  }
+  return product.release();
+}
+
+// S -> P { ('+' | '-') P }
+Node *S(Tokenizer *t) {
+  TreePtr sum(P(t));
+  if (!sum)
+    return nullptr;
+  while (peek(t) == '+' || peek(t) == '-') {
+    TreePtr op(new_operator_node(peek(t)));
+    next_token(t);
+    Node *right = P(t);
+    if (!right)
+      return nullptr;
+    sum.reset(set_childs(op.release(), sum.release(), right));
+  }
+  return sum.release();
+}
+
+// T -> S { '?' S ':' S }
+Node *T(Tokenizer *t) {
+  TreePtr condition(S(t));
+  if (!condition)
+    return nullptr;
+  while (peek(t) == '?') {
+    next_token(t);
+    TreePtr yes(S(t));
+    if (!yes || peek(t) != ':')
+      return nullptr;
+    next_token(t);
+    Node *no = S(t);
+    if (!no)
+      return nullptr;
+    condition.reset(
+        new_conditional_node(condition.release(), yes.release(), no));
+  }
+  return condition.release();
+}
+
+bool is_chain_node(const Node *n, std::int32_t op) {
+  return n && n->type == TYPE_OPERATOR && n->data.op.operator_ == op;
+}
+
+void fill_slot(Node **slot, List *l) {
+  if (!l->current) {
+    std::fwrite("ERROR\n", 1, 6, stderr);
+    std::exit(1);
+  }
+  *slot = l->current->node;
+  next_element(l);
+}
+
+// Refills the slots of the chain below `root` from `l`, in slot order.
+void sort(Node *root, List *l, std::int32_t op) {
+  if (!is_chain_node(root, op))
+    return;
+  Operator &o = root->data.op;
+  bool lc = is_chain_node(o.left, op), rc = is_chain_node(o.right, op);
+  if (lc && rc) {
+    sort(o.left, l, op);
+    sort(o.right, l, op);
+  } else if (rc) {
+    sort(o.right, l, op);
+    fill_slot(&o.left, l);
+  } else if (lc) {
+    sort(o.left, l, op);
+    fill_slot(&o.right, l);
+  } else {
+    fill_slot(&o.left, l);
+    fill_slot(&o.right, l);
+  }
+}
+
+template <typename Less, typename Swap>
+void exchange_sort(List *l, Less less, Swap swap) {
+  for (Element *a = l->first; a; a = a->next)
+    for (Element *b = a->next; b; b = b->next)
+      if (less(b->node, a->node))
+        swap(a->node, b->node);
+}
+
+void sort_numbers(List *l) {
+  exchange_sort(
+      l, [](Node *b, Node *a) { return b->data.value < a->data.value; },
+      [](Node *a, Node *b) { std::swap(a->data.value, b->data.value); });
+}
+
+void sort_variables(List *l) {
+  exchange_sort(
+      l,
+      [](Node *b, Node *a) {
+        return static_cast<signed char>(b->data.name) <
+               static_cast<signed char>(a->data.name);
+      },
+      [](Node *a, Node *b) { std::swap(a->data.name, b->data.name); });
+}
+
+void sort_operators(List *l) {
+  Node *scratch = new_operator_node('+');
+  exchange_sort(
+      l,
+      [](Node *b, Node *a) {
+        return b->data.op.operator_ < a->data.op.operator_;
+      },
+      [scratch](Node *a, Node *b) {
+        *scratch = *a;
+        *a = *b;
+        *b = *scratch;
+      });
+  // The scratch record last held a copy of a tree node's fields, which
+  // belong to the tree: only the record itself goes.
+  scratch->formula = nullptr;
+  delete_node(scratch);
+}
+
+void append_text(std::string &out, const Node *root, bool exact) {
+  if (!root)
+    return;
+  switch (root->type) {
+  case TYPE_NUMBER: {
+    long double d = root->data.value;
+    if (exact) {
+      // The ten bytes of the extended format, so only identical numbers
+      // read alike.
+      unsigned char bytes[sizeof d];
+      std::memcpy(bytes, &d, sizeof d);
+      char hex[32];
+      for (int i = 0; i < 10; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
+      out += '#';
+      out += hex;
+    } else if (d > LDBL_MAX || d < -LDBL_MAX) {
+      out += "inf";
+    } else {
+      char buffer[6000];
+      std::snprintf(buffer, sizeof buffer, "%.65Lf", d);
+      out += buffer;
+    }
+    break;
+  }
+  case TYPE_VARIABLE:
+    out += root->data.name;
+    break;
+  case TYPE_CONDITIONAL:
+    out += '(';
+    append_text(out, root->data.con.condition, exact);
+    out += ")?(";
+    append_text(out, root->data.con.true_, exact);
+    out += "):(";
+    append_text(out, root->data.con.false_, exact);
+    out += ')';
+    break;
+  case TYPE_OPERATOR: {
+    std::int32_t op = root->data.op.operator_;
+    bool ordered =
+        op == OP_SUB || op == OP_DIV || op == OP_POW || op == OP_EXP10;
+    auto piece = [&](const Node *k, bool right) {
+      bool wrap = k->type == TYPE_OPERATOR &&
+                  (k->data.op.operator_ != op || (exact && right && ordered));
+      if (wrap)
+        out += '(';
+      append_text(out, k, exact);
+      if (wrap)
+        out += ')';
+    };
+    piece(root->data.op.left, false);
+    out += otoa(op);
+    piece(root->data.op.right, true);
+    break;
+  }
+  default:
+    std::fwrite("ERROR\n", 1, 6, stderr);
+  }
+}
+
+bool holds_nan(const Node *n) {
+  if (!n)
+    return false;
+  switch (n->type) {
+  case TYPE_NUMBER:
+    return std::isnan(n->data.value);
+  case TYPE_OPERATOR:
+    return holds_nan(n->data.op.left) || holds_nan(n->data.op.right);
+  case TYPE_CONDITIONAL:
+    return holds_nan(n->data.con.condition) || holds_nan(n->data.con.true_) ||
+           holds_nan(n->data.con.false_);
+  default:
+    return false;
+  }
+}
+
+// Drops the operand `x` from the sum chain below `top`; list cells follow
+// an operand that moved into its parent's record.
+void remove_operand(Node *top, Node *x, List *operators, List *variables) {
+  Node *parent = get_parent(top, x);
+  Node *sibling =
+      parent->data.op.left == x ? parent->data.op.right : parent->data.op.left;
+  take_over(parent, sibling);
+  for (List *l : {operators, variables})
+    for (Element *e = l->first; e; e = e->next) {
+      if (e->node == x)
+        e->node = nullptr;
+      else if (e->node == sibling)
+        e->node = parent;
+    }
+  delete_tree(x);
+}
+
+void gather_like_terms(void *, Node *n) {
+  ListPtr all(get_operands(n, OP_ADD));
+  if (!all)
+    return;
+  ListPtr operators(new_list()), variables(new_list());
+  for (Element *e = all->first; e; e = e->next) {
+    if (e->node->type == TYPE_OPERATOR)
+      add_node(operators.get(), e->node);
+    else if (e->node->type == TYPE_VARIABLE)
+      add_node(variables.get(), e->node);
+  }
+  for (Element *e = operators->first; e; e = e->next) {
+    if (!e->node || !is_simple_product(e->node))
+      continue;
+    for (Element *e2 = e->next; e2; e2 = e2->next) {
+      Node *later = e2->node;
+      if (!later || !is_simple_product(later) ||
+          product_variable(later)->data.name !=
+              product_variable(e->node)->data.name)
+        continue;
+      product_number(e->node)->data.value += product_number(later)->data.value;
+      remove_operand(n, later, operators.get(), variables.get());
+    }
+  }
+  for (Element *e = operators->first; e; e = e->next) {
+    if (!e->node || !is_simple_product(e->node))
+      continue;
+    Node *a = e->node->data.op.left, *b = e->node->data.op.right;
+    char name = product_variable(e->node)->data.name;
+    for (Element *v = variables->first; v; v = v->next) {
+      if (!v->node || v->node->data.name != name)
+        continue;
+      if (a->type == TYPE_VARIABLE)
+        b->data.value += 1;
+      else
+        a->data.value += 1;
+      remove_operand(n, v->node, operators.get(), variables.get());
+    }
+  }
+}
+
+bool same_tree(void *, const Node *l, const Node *r) {
+  return literal::cmp_trees(l, r) == 1;
+}
+
+} // namespace
+
+Node *parse(const char *string) {
+  Tokenizer *t = create_tokenizer(string);
+  return finish(t, T(t));
+}
+
+std::string get_formula(const Node *root) {
+  std::string text;
+  append_text(text, root, false);
+  return text;
+}
+
+void sort_tree(Node *root) {
+  if (root->type == TYPE_CONDITIONAL) {
+    literal::sort_tree(root->data.con.condition);
+    literal::sort_tree(root->data.con.true_);
+    literal::sort_tree(root->data.con.false_);
+    return;
+  }
+  if (root->type != TYPE_OPERATOR)
+    return;
+  literal::sort_tree(root->data.op.left);
+  literal::sort_tree(root->data.op.right);
+  std::int32_t op = root->data.op.operator_;
+  if (op != OP_ADD && op != OP_MUL)
+    return;
+  ListPtr variables(new_list()), operators(new_list()), numbers(new_list()),
+      conditional(new_list()), sorted(new_list());
+  ListPtr operands(get_operands(root, op));
+  for (rewind_list(operands.get()); operands->current;
+       next_element(operands.get())) {
+    Node *n = operands->current->node;
+    switch (n->type) {
+    case TYPE_NUMBER:
+      add_node(numbers.get(), n);
+      break;
+    case TYPE_VARIABLE:
+      add_node(variables.get(), n);
+      break;
+    case TYPE_OPERATOR:
+      add_node(operators.get(), n);
+      break;
+    case TYPE_CONDITIONAL:
+      add_node(conditional.get(), n);
+      break;
+    }
+  }
+  sort_numbers(numbers.get());
+  sort_variables(variables.get());
+  sort_operators(operators.get());
+  for (List *part :
+       {numbers.get(), variables.get(), operators.get(), conditional.get()})
+    for (; part->current; next_element(part))
+      add_node(sorted.get(), part->current->node);
+  rewind_list(sorted.get());
+  sort(root, sorted.get(), op);
+}
+
+int cmp_trees(const Node *a, const Node *b) {
+  if (holds_nan(a) || holds_nan(b))
+    return 0;
+  std::string ta, tb;
+  append_text(ta, a, true);
+  append_text(tb, b, true);
+  return ta == tb ? 1 : 0;
+}
+
+void reduce(Node *root) {
+  if (!root)
+    return;
+  literal::sort_tree(root);
+  if (root->type == TYPE_OPERATOR) {
+    literal::reduce(root->data.op.left);
+    literal::reduce(root->data.op.right);
+    if (!root->data.op.left || !root->data.op.right)
+      return;
+  } else if (root->type == TYPE_CONDITIONAL) {
+    literal::reduce(root->data.con.condition);
+    literal::reduce(root->data.con.true_);
+    literal::reduce(root->data.con.false_);
+  } else {
+    return;
+  }
+  apply_rules(root, RuleHooks{same_tree, gather_like_terms, nullptr});
+}
+
+} // namespace quorvex::literal

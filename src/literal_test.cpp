@@ -1,0 +1,303 @@
+// The fast parser, ordering, comparison and reduction must give exactly what
+// their plain recursive versions give. Both run on many random formulas.
+#include "literal.h"
+
+#include "formula.h"
+#include "grammar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+// Random formulas that exercise what reduction looks at: long sums and
+// products, repeated letters, simple products (2x), zeros and ones, signed
+// zeros, NaN and infinities, and every other construct of the grammar.
+class FormulaMaker {
+public:
+  explicit FormulaMaker(unsigned seed) : rng_(seed) {}
+
+  std::string formula(int budget) {
+    budget_ = budget;
+    return expression(0);
+  }
+
+private:
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  std::string letter(bool upper = true) {
+    return std::string(1, "abxyE"[pick(upper && pick(4) == 0 ? 5 : 4)]);
+  }
+
+  std::string number() {
+    static const char *const kNumbers[] = {
+        "0",  "1",     "2",     "3",      "0.5",   "1.25",
+        "10", "7",     "2,5",   "1E2",    "1E-3",  "0.1",
+        "-0", "(0/0)", "(1/0)", "(-1/0)", "1E-70", "1E-71"};
+    return kNumbers[pick(sizeof kNumbers / sizeof *kNumbers)];
+  }
+
+  std::string factor(int depth) {
+    --budget_;
+    switch (pick(depth > 6 || budget_ <= 0 ? 3 : 7)) {
+    case 0:
+      return number();
+    case 1:
+      return letter();
+    case 2: // an implicit product, bracketed so that it may stand anywhere
+      return "(" + std::to_string(pick(5)) + letter(false) +
+             (pick(4) ? "" : letter()) + ")";
+    case 3:
+      return "(" + expression(depth + 1) + ")";
+    case 4:
+      return "-" + factor(depth + 1);
+    case 5:
+      return factor(depth + 1) + "^" + std::to_string(pick(3));
+    default:
+      return "(" + expression(depth + 1) + "?" + expression(depth + 1) + ":" +
+             expression(depth + 1) + ")";
+    }
+  }
+
+  std::string expression(int depth) {
+    static const char kOps[] = "++++**-/";
+    std::string text = factor(depth);
+    int terms = depth == 0 ? 1 + pick(40) : pick(4);
+    for (int i = 0; i < terms && budget_ > 0; ++i) {
+      text += kOps[pick(8)];
+      text += factor(depth);
+    }
+    return text;
+  }
+
+  std::mt19937 rng_;
+  int budget_ = 0;
+};
+
+bool same_number(long double a, long double b, bool any_zero) {
+  if (any_zero && a == 0 && b == 0)
+    return true;
+  return std::memcmp(&a, &b, 10) == 0;
+}
+
+// Structural equality; numbers match bit for bit, or as any zero when the
+// sign of a zero cannot be told by what follows.
+bool same_tree(const Node *a, const Node *b, bool any_zero = false) {
+  std::vector<std::pair<const Node *, const Node *>> todo{{a, b}};
+  while (!todo.empty()) {
+    auto [x, y] = todo.back();
+    todo.pop_back();
+    if (!x || !y) {
+      if (x != y)
+        return false;
+      continue;
+    }
+    if (x->type != y->type)
+      return false;
+    switch (x->type) {
+    case TYPE_NUMBER:
+      if (!same_number(x->data.value, y->data.value, any_zero))
+        return false;
+      break;
+    case TYPE_VARIABLE:
+      if (x->data.name != y->data.name)
+        return false;
+      break;
+    case TYPE_OPERATOR:
+      if (x->data.op.operator_ != y->data.op.operator_)
+        return false;
+      todo.push_back({x->data.op.left, y->data.op.left});
+      todo.push_back({x->data.op.right, y->data.op.right});
+      break;
+    case TYPE_CONDITIONAL:
+      todo.push_back({x->data.con.condition, y->data.con.condition});
+      todo.push_back({x->data.con.true_, y->data.con.true_});
+      todo.push_back({x->data.con.false_, y->data.con.false_});
+      break;
+    }
+  }
+  return true;
+}
+
+// The tree with full brackets; numbers in hexadecimal, so that every bit
+// shows.
+std::string bracketed(const Node *n) {
+  if (!n)
+    return "null";
+  switch (n->type) {
+  case TYPE_NUMBER: {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%La", n->data.value);
+    return buffer;
+  }
+  case TYPE_VARIABLE:
+    return std::string(1, n->data.name);
+  case TYPE_OPERATOR:
+    return "(" + bracketed(n->data.op.left) + otoa(n->data.op.operator_) +
+           bracketed(n->data.op.right) + ")";
+  default:
+    return "(" + bracketed(n->data.con.condition) + "?" +
+           bracketed(n->data.con.true_) + ":" + bracketed(n->data.con.false_) +
+           ")";
+  }
+}
+
+std::vector<std::string> random_formulas(unsigned seed, int count, int budget) {
+  FormulaMaker maker(seed);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i)
+    out.push_back(maker.formula(1 + i % budget));
+  return out;
+}
+
+TEST(Literal, ParserMatchesRecursiveParser) {
+  std::vector<std::string> texts = random_formulas(1, 400, 60);
+  // Damaged texts reach every diagnostic.
+  for (std::size_t i = 0; i < texts.size(); i += 3)
+    texts.push_back(texts[i].substr(0, texts[i].size() / 2) +
+                    ")(?:+-E.,"[i % 9] + texts[i].substr(texts[i].size() / 2));
+  for (const std::string &text : texts) {
+    SCOPED_TRACE(text);
+    testing::internal::CaptureStdout();
+    TreePtr fast(parse(text.c_str()));
+    std::string fast_out = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    TreePtr slow(literal::parse(text.c_str()));
+    std::string slow_out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(fast_out, slow_out);
+    ASSERT_TRUE(same_tree(fast.get(), slow.get()));
+    if (fast) {
+      EXPECT_EQ(*get_formula(fast.get()), literal::get_formula(slow.get()));
+    }
+  }
+}
+
+TEST(Literal, SortMatchesExchangeSorts) {
+  for (const std::string &text : random_formulas(2, 600, 120)) {
+    SCOPED_TRACE(text);
+    TreePtr fast(parse(text.c_str()));
+    ASSERT_TRUE(fast);
+    TreePtr slow(copy_tree(fast.get()));
+    sort_tree(fast.get());
+    literal::sort_tree(slow.get());
+    ASSERT_TRUE(same_tree(fast.get(), slow.get(), true))
+        << bracketed(fast.get()) << "\n"
+        << bracketed(slow.get());
+  }
+}
+
+TEST(Literal, OperatorsOfOneCodeKeepTheExchangeOrder) {
+  // Sums of differences, quotients and powers in every nesting, where only
+  // the order of equal codes tells the sorts apart.
+  const char *const kParts[] = {"(a-b)", "(c/d)", "(e^f)", "(g-h)", "(x*y)",
+                                "(a/c)", "(b^d)", "(1-x)", "(y-1)"};
+  std::mt19937 rng(3);
+  for (int round = 0; round < 500; ++round) {
+    std::string text = kParts[rng() % 9];
+    int terms = 1 + static_cast<int>(rng() % 30);
+    for (int i = 0; i < terms; ++i) {
+      bool nest = rng() % 4 == 0;
+      text = nest ? kParts[rng() % 9] + std::string("+(") + text + ")"
+                  : text + "+" + kParts[rng() % 9];
+    }
+    SCOPED_TRACE(text);
+    TreePtr fast(parse(text.c_str()));
+    TreePtr slow(copy_tree(fast.get()));
+    sort_tree(fast.get());
+    literal::sort_tree(slow.get());
+    ASSERT_TRUE(same_tree(fast.get(), slow.get()))
+        << bracketed(fast.get()) << "\n"
+        << bracketed(slow.get());
+  }
+}
+
+TEST(Literal, TreeComparisonMatchesExactTexts) {
+  std::vector<std::string> texts = random_formulas(4, 300, 12);
+  std::vector<TreePtr> trees;
+  for (const std::string &text : texts) {
+    trees.emplace_back(parse(text.c_str()));
+    trees.emplace_back(parse(text.c_str()));
+    reduce(trees.back().get());
+  }
+  for (std::size_t i = 0; i < trees.size(); ++i)
+    for (std::size_t j = i; j < trees.size(); j += 1 + j % 7) {
+      SCOPED_TRACE(bracketed(trees[i].get()) + " vs " +
+                   bracketed(trees[j].get()));
+      ASSERT_EQ(cmp_trees(trees[i].get(), trees[j].get()),
+                literal::cmp_trees(trees[i].get(), trees[j].get()));
+    }
+}
+
+// Runs the whole pipeline with one reduction or the other and returns what
+// it printed and the value's bits.
+std::string run_pipeline(const std::string &text, const std::string &answers,
+                         void (*reduction)(Node *)) {
+  TreePtr tree(parse(text.c_str()));
+  if (!tree)
+    return "no tree";
+  reduction(tree.get());
+  std::string after_first = bracketed(tree.get());
+  std::FILE *in =
+      fmemopen(const_cast<char *>(answers.data()), answers.size(), "r");
+  Node *root = tree.get();
+  testing::internal::CaptureStdout();
+  bool answered = replace_variables(&root, in);
+  std::string prompts = testing::internal::GetCapturedStdout();
+  std::fclose(in);
+  if (!answered)
+    return after_first + "|" + prompts + "|unanswered";
+  reduction(root);
+  std::string after_second = bracketed(root);
+  long double value = calculate_parse_tree(root);
+  char bits[64];
+  unsigned char raw[16] = {};
+  std::memcpy(raw, &value, 10);
+  std::snprintf(bits, sizeof bits, "%Lg/%02x%02x%02x%02x", value, raw[9],
+                raw[8], raw[1], raw[0]);
+  return after_first + "|" + prompts + "|" + after_second + "|" + bits;
+}
+
+TEST(Literal, ReductionMatchesPlainReduction) {
+  const std::string kAnswers = "2\n-0\n0\n1\n3.5\n0\n1E-70\n-2\n1\n";
+  std::vector<std::string> texts = random_formulas(5, 1500, 150);
+  // Like terms in quantity: lone letters, simple products, both.
+  std::mt19937 rng(6);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    int terms = 2 + static_cast<int>(rng() % 60);
+    for (int i = 0; i < terms; ++i) {
+      if (i)
+        text += rng() % 8 ? "+" : "-";
+      switch (rng() % 4) {
+      case 0:
+        text += "abxy"[rng() % 4];
+        break;
+      case 1:
+        text += std::to_string(rng() % 4) + "abxy"[rng() % 4];
+        break;
+      case 2:
+        text += "abxy"[rng() % 4] + std::string("*") + "0123"[rng() % 4];
+        break;
+      default:
+        text += std::to_string(rng() % 3);
+      }
+    }
+    texts.push_back(text);
+  }
+  for (const std::string &text : texts) {
+    SCOPED_TRACE(text);
+    std::string fast = run_pipeline(text, kAnswers, reduce);
+    std::string slow = run_pipeline(text, kAnswers, literal::reduce);
+    ASSERT_EQ(fast, slow);
+  }
+}
+
+} // namespace
+} // namespace quorvex
