@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -455,14 +454,14 @@ bool same_sum_operands(void *context, const Node *l, const Node *r) {
   return c->left->size == c->right->size && cmp_trees(l, r);
 }
 
-// Applies the rules at `n`, whose reduced operands are described by
+// Applies the rules at `n`, whose `count` reduced operands are described by
 // `parts`, and describes the result.
-Reduced settle(Node *n, std::vector<Reduced> &parts) {
+Reduced settle(Node *n, Reduced *parts, int count) {
   std::size_t total = 1;
-  for (const Reduced &p : parts)
-    total += p.size;
-  bool binary = n->type == TYPE_OPERATOR && parts.size() == 2;
-  bool ternary = n->type == TYPE_CONDITIONAL && parts.size() == 3;
+  for (int i = 0; i < count; ++i)
+    total += parts[i].size;
+  bool binary = n->type == TYPE_OPERATOR && count == 2;
+  bool ternary = n->type == TYPE_CONDITIONAL && count == 3;
   if (!binary && !ternary)
     return Reduced{total, nullptr};
   SumContext context{&parts[0], &parts[1], 0, nullptr};
@@ -507,7 +506,6 @@ void reduce(Node *root) {
   };
   Scratch<Frame, struct ReduceTag> todo;
   Scratch<Reduced, struct DoneTag> done;
-  std::vector<Reduced> parts;
   todo->push_back({root, 0, 0});
   while (!todo->empty()) {
     Frame &f = todo->back();
@@ -526,15 +524,18 @@ void reduce(Node *root) {
     }
     if (kid) {
       ++f.parts;
-      todo->push_back({kid, 0, 0});
+      // A leaf is reduced as it stands.
+      if (kid->type == TYPE_NUMBER || kid->type == TYPE_VARIABLE)
+        done->push_back(Reduced{1, nullptr});
+      else
+        todo->push_back({kid, 0, 0});
       continue;
     }
-    parts.clear();
-    auto first = done->end() - f.parts;
-    std::move(first, done->end(), std::back_inserter(parts));
-    done->erase(first, done->end());
+    int count = f.parts;
     todo->pop_back();
-    done->push_back(settle(n, parts));
+    Reduced result = settle(n, done->data() + done->size() - count, count);
+    done->erase(done->end() - count, done->end());
+    done->push_back(std::move(result));
   }
 }
 
@@ -607,6 +608,74 @@ void replace(Node *n, const Node *value) {
 }
 
 } // namespace
+
+void append_value(std::string &out, long double v, int precision) {
+  // Most values are moderate: for them the decimal digits come from exact
+  // 128-bit integer arithmetic, rounded half to even as printf rounds.
+  // Anything else is left to printf itself.
+  static const std::uint64_t kPowers[] = {1ull,
+                                          10ull,
+                                          100ull,
+                                          1000ull,
+                                          10000ull,
+                                          100000ull,
+                                          1000000ull,
+                                          10000000ull,
+                                          100000000ull,
+                                          1000000000ull,
+                                          10000000000ull,
+                                          100000000000ull,
+                                          1000000000000ull,
+                                          10000000000000ull,
+                                          100000000000000ull,
+                                          1000000000000000ull,
+                                          10000000000000000ull,
+                                          100000000000000000ull,
+                                          1000000000000000000ull,
+                                          10000000000000000000ull};
+  int exponent = 0;
+  long double fraction =
+      std::isfinite(v) ? std::frexp(std::fabs(v), &exponent) : 0;
+  bool moderate = std::isfinite(v) && precision >= 0 && precision <= 19 &&
+                  (v == 0 || (exponent >= -63 && exponent <= 64));
+  if (!moderate) {
+    int length = std::snprintf(nullptr, 0, "%.*Lf", precision, v);
+    std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(length) + 1);
+    std::snprintf(&out[at], static_cast<std::size_t>(length) + 1, "%.*Lf",
+                  precision, v);
+    out.pop_back();
+    return;
+  }
+  __extension__ typedef unsigned __int128 u128;
+  // |v| is mantissa * 2^-shift exactly.
+  auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+  int shift = v == 0 ? 0 : 64 - exponent;
+  u128 scaled = static_cast<u128>(mantissa) * kPowers[precision];
+  u128 units = scaled;
+  if (shift > 0) {
+    units = scaled >> shift;
+    u128 rest = scaled - (units << shift);
+    u128 half = static_cast<u128>(1) << (shift - 1);
+    if (rest > half || (rest == half && (units & 1)))
+      ++units;
+  }
+  u128 whole = units / kPowers[precision];
+  auto decimals = static_cast<std::uint64_t>(units % kPowers[precision]);
+  char digits[64];
+  char *end = digits + sizeof digits, *p = end;
+  for (int i = 0; i < precision; ++i, decimals /= 10)
+    *--p = static_cast<char>('0' + decimals % 10);
+  if (precision > 0)
+    *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + static_cast<int>(whole % 10));
+    whole /= 10;
+  } while (whole != 0);
+  if (std::signbit(v))
+    *--p = '-';
+  out.append(p, end);
+}
 
 bool read_line(std::FILE *in, std::string &line) {
   // One buffer serves every line; getline grows it to the longest line.

@@ -21,6 +21,9 @@ void reduce(Node *root);
 /// answer is given; the tree is then still whole and owned by the caller.
 bool replace_variables(Node **root, std::FILE *in = stdin);
 
+/// Appends `v` written as printf's "%.*Lf" writes it.
+void append_value(std::string &out, long double v, int precision);
+
 /// Reads one line whole into `line`, without its trailing newline; false at
 /// the end of the stream or on a read error (tell them apart with ferror).
 bool read_line(std::FILE *in, std::string &line);

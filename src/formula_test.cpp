@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -450,6 +452,59 @@ TEST(FormulaReadLine, ReturnsEachLineWithoutItsNewline) {
     EXPECT_EQ(lines, c.lines);
     EXPECT_FALSE(std::ferror(in.get()));
   }
+}
+
+} // namespace
+} // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+// Result lines are written without printf for speed; the digits must be
+// printf's own, to the last rounding of a tie.
+TEST(FormulaOutput, ValuesAreWrittenAsPrintfWritesThem) {
+  std::vector<long double> values = {0.0L,
+                                     -0.0L,
+                                     0.5L,
+                                     1.5L,
+                                     2.5L,
+                                     -2.5L,
+                                     1.125L,
+                                     0.125L,
+                                     -0.001L,
+                                     1e-20L,
+                                     -1e-30L,
+                                     18446744073709551615.0L,
+                                     18446744073709551616.0L,
+                                     1e30L,
+                                     1e300L,
+                                     1.0L / 3,
+                                     2.0L / 3,
+                                     0.1L,
+                                     1e19L - 0.5L,
+                                     HUGE_VALL,
+                                     -HUGE_VALL,
+                                     std::nanl(""),
+                                     -std::nanl("")};
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    long double mantissa =
+        static_cast<long double>(rng()) / 18446744073709551616.0L;
+    int exponent = static_cast<int>(rng() % 160) - 80;
+    long double v = std::ldexp(mantissa, exponent);
+    values.push_back(rng() % 2 ? v : -v);
+    // Exact ties at the printed decimals.
+    values.push_back(static_cast<long double>(rng() % 100000) / 8);
+  }
+  for (long double v : values)
+    for (int precision : {0, 1, 2, 3, 5, 10, 17, 19, 20, 65}) {
+      char want[6000];
+      std::snprintf(want, sizeof want, "%.*Lf", precision, v);
+      std::string got = "x";
+      append_value(got, v, precision);
+      ASSERT_EQ(got, std::string("x") + want)
+          << "value " << static_cast<double>(v) << " precision " << precision;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "grammar.h"
 
 #include "grammar_rules.h"
+#include "scratch.h"
 #include "tokenizer.h"
 
 #include <cctype>
@@ -42,6 +43,16 @@ Node *Z(Tokenizer *t) {
   return new_number_node(static_cast<double>(number));
 }
 
+// pow(10, digits) in double, remembered for the places that literals use.
+double place_value(int digits) {
+  static double places[340];
+  if (digits <= 0 || digits >= 340)
+    return std::pow(10.0, digits);
+  if (places[digits] == 0)
+    places[digits] = std::pow(10.0, digits);
+  return places[digits];
+}
+
 // N -> Z [ ('.' | ',') { digit } ]
 Node *N(Tokenizer *t) {
   Node *number = Z(t);
@@ -54,7 +65,7 @@ Node *N(Tokenizer *t) {
     while (is_digit(peek(t))) {
       ++digits;
       // Each fraction digit is scaled in double and added in long double.
-      nr += static_cast<double>(peek(t) - '0') / std::pow(10.0, digits);
+      nr += static_cast<double>(peek(t) - '0') / place_value(digits);
       next_token(t);
     }
     number->data.value = nr;
@@ -242,18 +253,27 @@ Step P(Tokenizer *t, Frame &f, TreePtr &sub) {
 
 // O -> K { '^' K }
 Step O(Tokenizer *t, Frame &f, TreePtr &sub) {
-  if (f.stage == 0)
-    return call(f, 1, RULE_K);
-  if (!sub)
-    return done(nullptr);
-  if (f.stage == 1)
-    f.tree = std::move(sub);
-  else
-    f.tree.reset(binary('^', f.tree.release(), sub.release()));
-  if (peek(t) != '^')
-    return done(f.tree.release());
-  next_token(t);
-  return call(f, 2, RULE_K);
+  for (;;) {
+    if (f.stage == 0 || f.stage == 2) {
+      // A factor that is a number or a variable (K -> Num | Var) needs no
+      // frame of its own.
+      char c = peek(t);
+      if (!is_digit(c) && !is_letter(c))
+        return call(f, static_cast<std::uint8_t>(f.stage + 1), RULE_K);
+      sub.reset(is_digit(c) ? Num(t) : Var(t));
+      ++f.stage;
+    }
+    if (!sub)
+      return done(nullptr);
+    if (f.stage == 1)
+      f.tree = std::move(sub);
+    else
+      f.tree.reset(binary('^', f.tree.release(), sub.release()));
+    if (peek(t) != '^')
+      return done(f.tree.release());
+    next_token(t);
+    f.stage = 2;
+  }
 }
 
 // K -> '-' K | '(' T ')' | Num | Var
@@ -287,7 +307,8 @@ Step K(Tokenizer *t, Frame &f, TreePtr &sub) {
 }
 
 Node *parse_text(Tokenizer *t) {
-  std::vector<Frame> stack;
+  Scratch<Frame, struct ParseTag> frames;
+  std::vector<Frame> &stack = *frames;
   stack.emplace_back(RULE_T);
   TreePtr sub;
   for (;;) {

@@ -131,11 +131,14 @@ public:
     }
     reduce(root);
     long double result = calculate_parse_tree(root);
+    line_.clear();
     if (!bare_) {
-      write_text(term, stdout);
-      std::fputs(" = ", stdout);
+      line_ += term;
+      line_ += " = ";
     }
-    std::printf("%.*Lf\n", options_.precision, result);
+    append_value(line_, result, options_.precision);
+    line_ += '\n';
+    write_text(line_, stdout);
   }
 
   bool failed() const { return failed_; }
@@ -145,6 +148,7 @@ private:
   const Options &options_;
   bool bare_;
   bool failed_ = false;
+  std::string line_; // the result line, kept to spare an allocation each
 };
 
 [[noreturn]] void run(int argc, char **argv) {

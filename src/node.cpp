@@ -124,11 +124,16 @@ void delete_node(Node *old) {
 void delete_tree(Node *old) {
   // An explicit stack instead of recursion: a sum of a million terms is a
   // million levels deep.
-  // Children with children of their own go below the others, so that a
-  // chain's leaves are released at once and the stack stays short.
+  // Leaves are released at once, so that the stack holds only nodes with
+  // children of their own and a chain's stack stays short.
+  if (!old)
+    return;
+  if (old->type == TYPE_NUMBER || old->type == TYPE_VARIABLE) {
+    delete_node(old);
+    return;
+  }
   Scratch<Node *, struct DeleteTreeTag> todo;
-  if (old)
-    todo->push_back(old);
+  todo->push_back(old);
   while (!todo->empty()) {
     Node *n = todo->back();
     todo->pop_back();
@@ -143,11 +148,14 @@ void delete_tree(Node *old) {
     } else if (n->type == INVALID) {
       std::fwrite("ERROR\n", 1, 6, stderr);
     }
-    for (bool inner : {true, false})
-      for (Node *k : kids)
-        if (k &&
-            (k->type == TYPE_OPERATOR || k->type == TYPE_CONDITIONAL) == inner)
-          todo->push_back(k);
+    for (Node *k : kids) {
+      if (!k)
+        continue;
+      if (k->type == TYPE_NUMBER || k->type == TYPE_VARIABLE)
+        delete_node(k);
+      else
+        todo->push_back(k);
+    }
     delete_node(n);
   }
 }
@@ -695,6 +703,50 @@ void sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
     corrupt_chain();
 }
 
+// The class of an operand in canonical order.
+int class_of(const Node *n) {
+  switch (n->type) {
+  case TYPE_NUMBER:
+    return 0;
+  case TYPE_VARIABLE:
+    return 1;
+  case TYPE_OPERATOR:
+    return 2;
+  case TYPE_CONDITIONAL:
+    return 3;
+  default:
+    corrupt_chain();
+  }
+}
+
+// A chain of one node, the most common one, sorted without the machinery:
+// its two operands change places when the right one is of an earlier
+// class, or of the same class with a smaller key.
+void sort_pair(Node *n, std::vector<Node *> &todo) {
+  Operator &o = n->data.op;
+  int cl = class_of(o.left), cr = class_of(o.right);
+  bool swap = cr < cl;
+  if (cr == cl) {
+    switch (cl) {
+    case 0:
+      swap = o.right->data.value < o.left->data.value;
+      break;
+    case 1:
+      swap = static_cast<signed char>(o.right->data.name) <
+             static_cast<signed char>(o.left->data.name);
+      break;
+    case 2:
+      swap = o.right->data.op.operator_ < o.left->data.op.operator_;
+      break;
+    }
+  }
+  if (swap)
+    std::swap(o.left, o.right);
+  for (Node *k : {o.left, o.right})
+    if (k->type == TYPE_OPERATOR || k->type == TYPE_CONDITIONAL)
+      todo.push_back(k);
+}
+
 } // namespace
 
 List *get_operands(Node *root, std::int32_t op) {
@@ -720,7 +772,10 @@ void sort_tree(Node *root) {
           todo->push_back(c);
     } else if (n->type == TYPE_OPERATOR) {
       std::int32_t op = n->data.op.operator_;
-      if (op == OP_ADD || op == OP_MUL)
+      if ((op == OP_ADD || op == OP_MUL) && shape_of(n, op) == NO_CHAIN &&
+          n->data.op.left && n->data.op.right)
+        sort_pair(n, *todo);
+      else if (op == OP_ADD || op == OP_MUL)
         sort_chain(n, op, *todo);
       else
         for (Node *c : {n->data.op.left, n->data.op.right})

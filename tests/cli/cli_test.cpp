@@ -1,1 +1,862 @@
+// End-to-end tests: each case runs the built quorvex with an argument vector
+// and a standard input, and compares what it writes and how it ends.
+//
+// QUORVEX_RUNNER, when set, holds words put in front of the command (for
+// example a memory checker). Such a runner must write nothing of its own on
+// success, so the same expectations hold.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kBin = QUORVEX_BIN;
+
+const std::string kUsage =
+    "usage: quorvex [OPTIONS] FORMULA...\n"
+    "possible options:\n"
+    "    -f [FILE]         read folmulas from file\n"
+    "    -p [PRECISION]    set the precision of the output\n"
+    "    -n                just print results\n";
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1; // exit status, or 128 + signal number
+};
+
+std::vector<std::string> runner_words() {
+  std::vector<std::string> words;
+  if (const char *runner = std::getenv("QUORVEX_RUNNER")) {
+    std::istringstream in(runner);
+    std::string word;
+    while (in >> word)
+      words.push_back(word);
+  }
+  return words;
+}
+
+void write_all(int fd, const std::string &data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break; // the program stopped reading; what it did is what we check
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+}
+
+// Runs quorvex with `args`, feeding `input` through a pipe. The child's
+// standard output goes to `stdout_fd` when it is given, else it is captured.
+Outcome run_quorvex(const std::vector<std::string> &args,
+                    const std::string &input, int stdout_fd = -1) {
+  // A child that exits before reading all its input must not kill us.
+  static const bool sigpipe_ignored = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)sigpipe_ignored;
+
+  Outcome o;
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) ||
+      ::pipe2(err, O_CLOEXEC)) {
+    o.err = "pipe: "s + std::strerror(errno);
+    return o;
+  }
+
+  std::vector<std::string> words = runner_words();
+  words.push_back(kBin);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &w : words)
+    argv.push_back(&w[0]);
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions,
+                                   stdout_fd >= 0 ? stdout_fd : out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults, empty;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&empty);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &empty);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (rc != 0) {
+    ::close(in[1]);
+    ::close(out[0]);
+    ::close(err[0]);
+    o.err = "posix_spawnp: "s + std::strerror(rc);
+    return o;
+  }
+
+  // The writer runs beside the readers, so that neither side can fill a
+  // pipe while the other waits.
+  std::thread writer(write_all, in[1], std::cref(input));
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string *sinks[2] = {&o.out, &o.err};
+  char buffer[65536];
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+        continue;
+      ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+      }
+    }
+  }
+  writer.join();
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status))
+    o.status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    o.status = 128 + WTERMSIG(status);
+  return o;
+}
+
+// Shows a text with its control and high bytes visible, cut down around
+// `at` when it is long.
+std::string shown(const std::string &s, std::size_t at = 0) {
+  std::size_t begin = 0, end = s.size();
+  if (s.size() > 400) {
+    begin = at > 100 ? at - 100 : 0;
+    end = std::min(s.size(), begin + 300);
+  }
+  std::string r = "\"";
+  if (begin > 0)
+    r += "...";
+  for (std::size_t i = begin; i < end; ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\n')
+      r += "\\n";
+    else if (c == '\\' || c == '"')
+      r += "\\"s + static_cast<char>(c);
+    else if (c < 32 || c > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      r += hex;
+    } else
+      r += static_cast<char>(c);
+  }
+  if (end < s.size())
+    r += "...";
+  r += "\" (" + std::to_string(s.size()) + " bytes)";
+  return r;
+}
+
+testing::AssertionResult same_text(const char *what, const std::string &actual,
+                                   const std::string &expected) {
+  if (actual == expected)
+    return testing::AssertionSuccess();
+  std::size_t at =
+      std::mismatch(actual.begin(),
+                    actual.begin() + std::min(actual.size(), expected.size()),
+                    expected.begin())
+          .first -
+      actual.begin();
+  return testing::AssertionFailure() << what << " differs at byte " << at
+                                     << "\n  expected: " << shown(expected, at)
+                                     << "\n  actual:   " << shown(actual, at);
+}
+
+struct Case {
+  std::vector<std::string> args;
+  std::string input;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+std::string describe(const std::vector<std::string> &args,
+                     const std::string &input) {
+  std::string d = "args:";
+  for (const std::string &a : args)
+    d += " " + shown(a.size() > 80 ? a.substr(0, 80) + "..." : a);
+  d += "  stdin: " +
+       shown(input.size() > 80 ? input.substr(0, 80) + "..." : input);
+  return d;
+}
+
+bool under_runner() {
+  static const bool set = !runner_words().empty();
+  return set;
+}
+
+void expect_outcome(const Outcome &o, const Case &c) {
+  // A memory checker does 80-bit arithmetic in 64 bits, and its infinities
+  // print as the largest finite long double; only the rest can be compared.
+  bool exact = !under_runner() || c.out.find("inf") == std::string::npos;
+  if (exact) {
+    EXPECT_TRUE(same_text("stdout", o.out, c.out));
+  }
+  EXPECT_TRUE(same_text("stderr", o.err, c.err));
+  EXPECT_EQ(o.status, c.status);
+}
+
+void run_table(const std::vector<Case> &table) {
+  for (const Case &c : table) {
+    SCOPED_TRACE(describe(c.args, c.input));
+    expect_outcome(run_quorvex(c.args, c.input), c);
+  }
+}
+
+// How this platform's printf writes a value; infinities and NaNs are
+// written the way the formatted-output functions write them.
+std::string fmt(long double v, int precision = 5) {
+  char text[256];
+  std::snprintf(text, sizeof text, "%.*Lf", precision, v);
+  return text;
+}
+
+// Kept out of the compiler's reach so that the special values come from
+// the same arithmetic the program does at run time.
+volatile long double zero = 0.0L;
+volatile long double two = 2.0L;
+
+std::string invalid_option(char c) {
+  return kBin + ": invalid option -- '" + c + "'\n";
+}
+std::string missing_argument(char c) {
+  return kBin + ": option requires an argument -- '" + c + "'\n";
+}
+std::string invalid_precision(const std::string &p) {
+  return kBin + ": invalid precision '" + p + "'\n";
+}
+std::string prompt(char c) { return "value of variable "s + c + ": "; }
+std::string repeat(const std::string &s, std::size_t n) {
+  std::string r;
+  r.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i)
+    r += s;
+  return r;
+}
+
+TEST(Cli, UsageHelpAndVersion) {
+  run_table({
+      {{}, "", kUsage, "", 0},
+      {{"-h"}, "", kUsage, "", 1},
+      {{"-n", "-h", "1+2"}, "", kUsage, "", 1},
+      {{"--help"}, "", kUsage, "", 0},
+      // Options are all scanned first, so a formula before --help is never
+      // evaluated.
+      {{"1+2", "--help"}, "", kUsage, "", 0},
+      {{"--version"}, "", "quorvex " QUORVEX_VERSION "\n", "", 0},
+  });
+}
+
+TEST(Cli, OptionFaultsEndTheRunWhenMet) {
+  run_table({
+      {{"-x"}, "", "", invalid_option('x'), 1},
+      {{"-p"}, "", "", missing_argument('p'), 1},
+      {{"-f"}, "", "", missing_argument('f'), 1},
+      {{"1+2", "-f"}, "", "", missing_argument('f'), 1},
+      {{"--bogus"}, "", "", kBin + ": unrecognized option '--bogus'\n", 1},
+      // Whichever of -h and a faulty option comes first decides.
+      {{"-h", "-x"}, "", kUsage, "", 1},
+      {{"-x", "-h"}, "", "", invalid_option('x'), 1},
+      // Scanning is complete before any file is opened.
+      {{"-f", "/nonexistent/quorvex", "-h"}, "", kUsage, "", 1},
+      {{"-f", "/nonexistent/quorvex", "-x"}, "", "", invalid_option('x'), 1},
+      // Options after the formulas count; no formula is evaluated.
+      {{"1+2", "-x"}, "", "", invalid_option('x'), 1},
+      {{"1+2", "7-4", "-h"}, "", kUsage, "", 1},
+      // A formula that begins with '-' is read as options.
+      {{"-2+3"}, "", "", invalid_option('2'), 1},
+      {{"1+2", "-2+3"}, "", "", invalid_option('2'), 1},
+  });
+}
+
+TEST(Cli, DoubleHyphenEndsOptions) {
+  run_table({
+      {{"--"}, "", "", "", 0},
+      {{"--", "1+2"}, "", "1+2 = 3.00000\n", "", 0},
+      {{"--", "-2+3"}, "", "-2+3 = 1.00000\n", "", 0},
+      // After it, -h and -n are formulas: minus a variable.
+      {{"-n", "--", "-2^2", "-h"},
+       "3\n",
+       "4.00000\n" + prompt('h') + "-3.00000\n",
+       "",
+       0},
+      {{"-p", "1", "--", "-x", "-n"},
+       "2\n3\n",
+       prompt('x') + "-x = -2.0\n" + prompt('n') + "-n = -3.0\n",
+       "",
+       0},
+  });
+}
+
+TEST(Cli, RejectsPrecisionThatIsNotAnInteger) {
+  std::vector<Case> table;
+  for (const char *p : {"", "abc", "3x", "2.5", "+", "-", " 3", "3 ", "0x10",
+                        "1e2", "--3", "\xc3\xa9"})
+    table.push_back({{"-p", p, "1+2"}, "", "", invalid_precision(p), 1});
+  // The fault ends the run as soon as scanning meets it, even after a
+  // formula or a good precision, and before a later -h.
+  table.push_back({{"1+2", "-p", "abc"}, "", "", invalid_precision("abc"), 1});
+  table.push_back(
+      {{"-p", "3", "-pabc", "1"}, "", "", invalid_precision("abc"), 1});
+  table.push_back({{"-p", "", "-h"}, "", "", invalid_precision(""), 1});
+  table.push_back({{"-h", "-p", ""}, "", kUsage, "", 1});
+  run_table(table);
+}
+
+TEST(Cli, ClampsPrecisionFromItsFullValue) {
+  const std::string z65(65, '0');
+  run_table({
+      {{"-p", "0", "1"}, "", "1 = 1\n", "", 0},
+      {{"-p", "0", "2/3"}, "", "2/3 = 1\n", "", 0},
+      {{"-p", "-0", "1"}, "", "1 = 1\n", "", 0},
+      {{"-p", "-4", "1"}, "", "1 = 1\n", "", 0},
+      {{"-p", "-70000", "1"}, "", "1 = 1\n", "", 0},
+      // -65531 would be 5 if it were cut to 16 bits.
+      {{"-p", "-65531", "1"}, "", "1 = 1\n", "", 0},
+      {{"-p", "+3", "1"}, "", "1 = 1.000\n", "", 0},
+      {{"-p", "007", "1"}, "", "1 = 1.0000000\n", "", 0},
+      {{"-p", "64", "1"}, "", "1 = 1." + std::string(64, '0') + "\n", "", 0},
+      {{"-p", "65", "1"}, "", "1 = 1." + z65 + "\n", "", 0},
+      {{"-p", "66", "0.5"},
+       "",
+       "0.5 = 0.5" + std::string(64, '0') + "\n",
+       "",
+       0},
+      {{"-p", "99", "1"}, "", "1 = 1." + z65 + "\n", "", 0},
+      {{"-p", "65536", "1"}, "", "1 = 1." + z65 + "\n", "", 0},
+      // 65541 and 4294967301 would be 5 if cut to 16 or 32 bits.
+      {{"-p", "65541", "1"}, "", "1 = 1." + z65 + "\n", "", 0},
+      {{"-p", "4294967301", "1"}, "", "1 = 1." + z65 + "\n", "", 0},
+      {{"-p", "99999999999999999999", "1"}, "", "1 = 1." + z65 + "\n", "", 0},
+      // A repeated option overrides the earlier one.
+      {{"-p", "1", "-p", "3", "1"}, "", "1 = 1.000\n", "", 0},
+      {{"-p99", "-p2", "1/3"}, "", "1/3 = 0.33\n", "", 0},
+  });
+}
+
+TEST(Cli, BareFormCountsArgumentsNotFormulas) {
+  run_table({
+      {{"1+2"}, "", "3.00000\n", "", 0},
+      {{"1+2", "7-4"}, "", "1+2 = 3.00000\n7-4 = 3.00000\n", "", 0},
+      {{"-n", "1+2", "7-4"}, "", "3.00000\n3.00000\n", "", 0},
+      {{"1+2", "7-4", "-n"}, "", "3.00000\n3.00000\n", "", 0},
+      {{"-p", "2", "1/3"}, "", "1/3 = 0.33\n", "", 0},
+      {{"-p2", "1/3"}, "", "1/3 = 0.33\n", "", 0},
+      {{"-n", "-p", "2", "1/3"}, "", "0.33\n", "", 0},
+      {{"-p", "3", "-n", "1/8"}, "", "0.125\n", "", 0},
+      // An empty operand is no formula but still an argument.
+      {{""}, "", "", "", 0},
+      {{"", "1+2"}, "", "1+2 = 3.00000\n", "", 0},
+      {{"1+2", ""}, "", "1+2 = 3.00000\n", "", 0},
+      {{"", "", ""}, "", "", "", 0},
+      // Options alone evaluate nothing.
+      {{"-n"}, "", "", "", 0},
+      {{"-p", "3"}, "", "", "", 0},
+      // The label is the formula as typed.
+      {{"1 + 2 ", "2^10"}, "", "1 + 2  = 3.00000\n2^10 = 1024.00000\n", "", 0},
+      {{"1,5*2", "8-3-2"}, "", "1,5*2 = 3.00000\n8-3-2 = 3.00000\n", "", 0},
+  });
+}
+
+TEST(Cli, ReportsFormulasThatDoNotParseAndGoesOn) {
+  run_table({
+      {{"1+"},
+       "",
+       "unexpected end of string\n",
+       "cannot create parse tree for 1+\n",
+       0},
+      {{"1+/2", "2*3"},
+       "",
+       "syntax error at position 3 near '/'\n2*3 = 6.00000\n",
+       "cannot create parse tree for 1+/2\n",
+       0},
+      {{"-n", "2*3x", "1 + )", "4"},
+       "",
+       "expecting end at position 4 near 'x'\n"
+       "syntax error at position 3 near ')'\n4.00000\n",
+       "cannot create parse tree for 2*3x\ncannot create parse tree for 1 + "
+       ")\n",
+       0},
+      {{" 1"},
+       "",
+       "syntax error at position 1 near ' '\n",
+       "cannot create parse tree for  1\n",
+       0},
+      {{"+1"},
+       "",
+       "syntax error at position 1 near '+'\n",
+       "cannot create parse tree for +1\n",
+       0},
+      {{"2(3)"},
+       "",
+       "expecting end at position 2 near '('\n",
+       "cannot create parse tree for 2(3)\n",
+       0},
+  });
+}
+
+TEST(Cli, PrintsSpecialValuesAsPrintfDoes) {
+  const long double inf = HUGE_VALL;
+  run_table({
+      {{"1/0"}, "", fmt(1 / zero) + "\n", "", 0},
+      {{"-n", "--", "-5/0"}, "", fmt(-5 / zero) + "\n", "", 0},
+      {{"0/0"}, "", fmt(zero / zero) + "\n", "", 0},
+      {{"0^0"}, "", "1.00000\n", "", 0},
+      {{"0^-1"}, "", fmt(inf) + "\n", "", 0},
+      {{"-p", "2", "1E3", "1E-2"}, "", "1E3 = 1000.00\n1E-2 = 0.01\n", "", 0},
+  });
+}
+
+// Formulas with variables read their values from standard input.
+TEST(Cli, AsksForEachVariableThatSimplificationLeaves) {
+  run_table({
+      {{"2x+3x"}, "2\n", prompt('x') + "10.00000\n", "", 0},
+      {{"x"}, "2*3\n", prompt('x') + "6.00000\n", "", 0},
+      {{"x*x+x"}, "3\n", prompt('x') + "12.00000\n", "", 0},
+      // Identities remove the variable, so nothing is asked and nothing read;
+      // an empty input would otherwise end the run with an error.
+      {{"x-x"}, "", "0.00000\n", "", 0},
+      {{"0*x"}, "", "0.00000\n", "", 0},
+      {{"x/x"}, "", "1.00000\n", "", 0},
+      {{"x^0"}, "", "1.00000\n", "", 0},
+      {{"1^x"}, "", "1.00000\n", "", 0},
+      {{"0/x"}, "", "0.00000\n", "", 0},
+      {{"x-x?a:b"}, "7\n", prompt('b') + "7.00000\n", "", 0},
+      // A zero divisor or a zero base is no shortcut: the value decides.
+      {{"-n", "--", "-x/0"},
+       "2\n",
+       prompt('x') + fmt(-two / zero) + "\n",
+       "",
+       0},
+      {{"(-x)/0"}, "2\n", prompt('x') + fmt(-two / zero) + "\n", "", 0},
+      {{"x/0"}, "0\n", prompt('x') + fmt(zero / zero) + "\n", "", 0},
+      {{"x/0"}, "2\n", prompt('x') + fmt(two / zero) + "\n", "", 0},
+      {{"0^x"}, "0\n", prompt('x') + "1.00000\n", "", 0},
+      {{"0^x"}, "-1\n", prompt('x') + fmt(HUGE_VALL) + "\n", "", 0},
+      {{"0^x"}, "2\n", prompt('x') + "0.00000\n", "", 0},
+      // Capitals are variables; an E after a number is the exponent.
+      {{"2X"}, "3\n", prompt('X') + "6.00000\n", "", 0},
+      {{"E+2E1"}, "1\n", prompt('E') + "21.00000\n", "", 0},
+      // Answers do not change the form of the result line.
+      {{"x", "x+1"},
+       "1\n2\n",
+       prompt('x') + "x = 1.00000\n" + prompt('x') + "x+1 = 3.00000\n",
+       "",
+       0},
+  });
+}
+
+TEST(Cli, AsksInCanonicalOrder) {
+  run_table({
+      // b*x+a is (a+(b*x)) once ordered: a, b, x. 1+2*3 = 7 only in that order.
+      {{"b*x+a"},
+       "1\n2\n3\n",
+       prompt('a') + prompt('b') + prompt('x') + "7.00000\n",
+       "",
+       0},
+      {{"b*(a+b)"}, "2\n3\n", prompt('b') + prompt('a') + "10.00000\n", "", 0},
+      {{"y+x"}, "1\n10\n", prompt('x') + prompt('y') + "11.00000\n", "", 0},
+      {{"y-x"}, "1\n10\n", prompt('y') + prompt('x') + "-9.00000\n", "", 0},
+      // Each variable is asked once per pass, however often it occurs.
+      {{"x+x*y+x"}, "2\n5\n", prompt('x') + prompt('y') + "14.00000\n", "", 0},
+      // An answer may bring in letters: later ones in the same pass, others
+      // in a new pass, the asked letter itself again.
+      {{"x+y"}, "y+1\n2\n", prompt('x') + prompt('y') + "5.00000\n", "", 0},
+      {{"x"}, "z+1\n4\n", prompt('x') + prompt('z') + "5.00000\n", "", 0},
+      {{"x"}, "x\nx+1\n3\n", repeat(prompt('x'), 3) + "4.00000\n", "", 0},
+  });
+}
+
+TEST(Cli, AsksAgainAfterAnAnswerThatDoesNotParse) {
+  run_table({
+      {{"x+1"},
+       "\n1+\n4\n",
+       prompt('x') + "unexpected end of string\n" + prompt('x') +
+           "unexpected end of string\n" + prompt('x') + "5.00000\n",
+       "cannot create parse tree\ncannot create parse tree\n",
+       0},
+      // The answer is parsed like a formula: a leading blank is an error.
+      {{"x+2"},
+       " 3\n3\n",
+       prompt('x') + "syntax error at position 1 near ' '\n" + prompt('x') +
+           "5.00000\n",
+       "cannot create parse tree\n",
+       0},
+      {{"x"},
+       "2*3y\n7\n",
+       prompt('x') + "expecting end at position 4 near 'y'\n" + prompt('x') +
+           "7.00000\n",
+       "cannot create parse tree\n",
+       0},
+      // The last line needs no newline.
+      {{"x"}, "42", prompt('x') + "42.00000\n", "", 0},
+  });
+}
+
+TEST(Cli, AbandonsFormulaWhenInputEndsBeforeAnAnswer) {
+  run_table({
+      {{"x"}, "", prompt('x'), "cannot read value of variable x\n", 1},
+      {{"x+1", "2+3"},
+       "",
+       prompt('x') + "2+3 = 5.00000\n",
+       "cannot read value of variable x\n",
+       1},
+      {{"x+y"},
+       "1\n",
+       prompt('x') + prompt('y'),
+       "cannot read value of variable y\n",
+       1},
+      // An earlier answer is never taken again.
+      {{"x", "x", "1"},
+       "5\n",
+       prompt('x') + "x = 5.00000\n" + prompt('x') + "1 = 1.00000\n",
+       "cannot read value of variable x\n",
+       1},
+      {{"-n", "x", "y", "z"},
+       "",
+       prompt('x') + prompt('y') + prompt('z'),
+       "cannot read value of variable x\ncannot read value of variable y\n"
+       "cannot read value of variable z\n",
+       1},
+  });
+}
+
+TEST(Cli, ReadsAnAnswerLineWhole) {
+  // 310 characters: pieces of it would answer x and y with zeros.
+  const std::string seven = std::string(309, '0') + "7";
+  const std::string spaced = "1" + std::string(400, ' ') + "+1";
+  run_table({
+      {{"x+y"},
+       seven + "\n5\n",
+       prompt('x') + prompt('y') + "12.00000\n",
+       "",
+       0},
+      {{"x+y"},
+       spaced + "\n5\n",
+       prompt('x') + prompt('y') + "7.00000\n",
+       "",
+       0},
+      {{"x"}, seven, prompt('x') + "7.00000\n", "", 0},
+  });
+}
+
+TEST(Cli, HostileOperandsAndAnswers) {
+  const std::string inf = fmt(HUGE_VALL);
+  const std::string big = "1" + std::string(99999, '0');
+  const std::string small = std::string(99999, '0') + "7";
+  const std::string fraction = "1." + std::string(100000, '9');
+  // Many answers that never parse: the run neither gives up early nor
+  // stalls on a full pipe.
+  const std::size_t many = 20000;
+  run_table({
+      // Bytes above 127 are neither digits nor letters.
+      {{"1+\xc3\xa9"},
+       "",
+       "syntax error at position 3 near '\xc3'\n",
+       "cannot create parse tree for 1+\xc3\xa9\n",
+       0},
+      {{"2\xe9"},
+       "",
+       "expecting end at position 2 near '\xe9'\n",
+       "cannot create parse tree for 2\xe9\n",
+       0},
+      {{"x"},
+       "\xff\n5\n",
+       prompt('x') + "syntax error at position 1 near '\xff'\n" + prompt('x') +
+           "5.00000\n",
+       "cannot create parse tree\n",
+       0},
+      // A carriage return is an ordinary, unaccepted character.
+      {{"1+2\r"},
+       "",
+       "expecting end at position 4 near '\r'\n",
+       "cannot create parse tree for 1+2\r\n",
+       0},
+      {{"x"},
+       "3\r\n4\n",
+       prompt('x') + "expecting end at position 2 near '\r'\n" + prompt('x') +
+           "4.00000\n",
+       "cannot create parse tree\n",
+       0},
+      // Huge literals overflow to infinity, or underflow to nothing.
+      {{big}, "", inf + "\n", "", 0},
+      {{small}, "", "7.00000\n", "", 0},
+      {{fraction}, "", "2.00000\n", "", 0},
+      {{"1E999999999"}, "", inf + "\n", "", 0},
+      {{"1E-999999999"}, "", "0.00000\n", "", 0},
+      {{"0E999999999"}, "", fmt(zero * HUGE_VALL) + "\n", "", 0},
+      {{"x"}, big + "\n", prompt('x') + inf + "\n", "", 0},
+      {{"x"}, fraction + "\n", prompt('x') + "2.00000\n", "", 0},
+      // Answers that never parse, then the end of input.
+      {{"x"},
+       "+\n+\n+",
+       repeat(prompt('x') + "syntax error at position 1 near '+'\n", 3) +
+           prompt('x'),
+       "cannot create parse tree\ncannot create parse tree\n"
+       "cannot create parse tree\ncannot read value of variable x\n",
+       1},
+      {{"x"},
+       repeat("+\n", many) + "1\n",
+       repeat(prompt('x') + "syntax error at position 1 near '+'\n", many) +
+           prompt('x') + "1.00000\n",
+       repeat("cannot create parse tree\n", many),
+       0},
+      // A NUL byte in an answer: the text before it is not taken.
+      {{"x"},
+       "1\0"
+       "2\n3\n"s,
+       prompt('x') + "unexpected NUL byte at position 2\n" + prompt('x') +
+           "3.00000\n",
+       "cannot create parse tree\n",
+       0},
+      {{"x"},
+       "\0\n"s,
+       prompt('x') + "unexpected NUL byte at position 1\n" + prompt('x'),
+       "cannot create parse tree\ncannot read value of variable x\n",
+       1},
+  });
+}
+
+// Fixture files live in a fresh directory of their own.
+class CliFiles : public testing::Test {
+protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quorvex-cli-XXXXXX")
+            .string();
+    ASSERT_NE(::mkdtemp(&pattern[0]), nullptr) << std::strerror(errno);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir_.empty())
+      std::filesystem::remove_all(dir_, ignored);
+  }
+
+  std::string write_file(const std::string &name, const std::string &content) {
+    std::string path = dir_ + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  struct FileCase {
+    std::string content; // written to a file; "@F" in args names it
+    Case c;
+  };
+
+  void run_file_table(const std::vector<FileCase> &table) {
+    for (const FileCase &f : table) {
+      std::string path = write_file("formulas", f.content);
+      std::vector<std::string> args = f.c.args;
+      for (std::string &a : args)
+        for (std::size_t at; (at = a.find("@F")) != std::string::npos;)
+          a.replace(at, 2, path);
+      SCOPED_TRACE("file: " +
+                   shown(f.content.size() > 80 ? f.content.substr(0, 80) + "..."
+                                               : f.content) +
+                   "  " + describe(f.c.args, f.c.input));
+      expect_outcome(run_quorvex(args, f.c.input), f.c);
+    }
+  }
+
+  std::string dir_;
+};
+
+TEST_F(CliFiles, EvaluatesEachLineOfTheFile) {
+  run_file_table({
+      {"1+1\n\n2^3",
+       {{"-f", "@F"}, "", "1+1 = 2.00000\n2^3 = 8.00000\n", "", 0}},
+      {"1+1\n\n2^3\n", {{"-n", "-f", "@F"}, "", "2.00000\n8.00000\n", "", 0}},
+      // -f with its name attached is one argument, yet labelled.
+      {"1+1\n", {{"-f@F"}, "", "1+1 = 2.00000\n", "", 0}},
+      // Operands are ignored in file mode.
+      {"1+1\n", {{"-f", "@F", "5*5", "x"}, "", "1+1 = 2.00000\n", "", 0}},
+      {"1+1\n", {{"5*5", "-f", "@F"}, "", "1+1 = 2.00000\n", "", 0}},
+      {"1+1\n",
+       {{"-f", "/nonexistent/quorvex", "-f", "@F"},
+        "",
+        "1+1 = 2.00000\n",
+        "",
+        0}},
+      {"", {{"-f", "@F"}, "", "", "", 0}},
+      {"\n\n\n", {{"-f", "@F"}, "", "", "", 0}},
+      {"1+\n3\n",
+       {{"-f", "@F"},
+        "",
+        "unexpected end of string\n3 = 3.00000\n",
+        "cannot create parse tree for 1+\n",
+        0}},
+      // Standard input still answers the variables.
+      {"2x\ny\n",
+       {{"-f", "@F"},
+        "4\n",
+        prompt('x') + "2x = 8.00000\n" + prompt('y'),
+        "cannot read value of variable y\n",
+        1}},
+      // Only the newline is removed; a carriage return stays in the line.
+      {"1+2\r\n4\n",
+       {{"-f", "@F"},
+        "",
+        "expecting end at position 4 near '\r'\n4 = 4.00000\n",
+        "cannot create parse tree for 1+2\r\n",
+        0}},
+      {"1 + 2  \n", {{"-f", "@F"}, "", "1 + 2   = 3.00000\n", "", 0}},
+  });
+}
+
+TEST_F(CliFiles, ReadsALongLineAsOneFormula) {
+  // Split into pieces, these lines would give several results and errors.
+  const std::string line5k = "1" + std::string(4997, ' ') + "+1";
+  const std::string line5m = "1" + std::string(4999997, ' ') + "+1";
+  const std::string sum = repeat("1+", 2999) + "1"; // 5,999 characters
+  run_file_table({
+      {line5k + "\n", {{"-n", "-f", "@F"}, "", "2.00000\n", "", 0}},
+      {line5m + "\n", {{"-n", "-f", "@F"}, "", "2.00000\n", "", 0}},
+      {line5m, {{"-f", "@F"}, "", line5m + " = 2.00000\n", "", 0}},
+      {"1+1\n" + sum + "\n3\n",
+       {{"-n", "-f", "@F"}, "", "2.00000\n3000.00000\n3.00000\n", "", 0}},
+  });
+}
+
+TEST_F(CliFiles, FileThatCannotBeOpened) {
+  run_file_table({
+      {"1\n",
+       {{"-f", "@F.missing"}, "", "", "fopen: No such file or directory\n", 1}},
+      {"1\n",
+       {{"-f", "@F.missing", "1+2"},
+        "",
+        "",
+        "fopen: No such file or directory\n",
+        1}},
+  });
+}
+
+// A read error is no end of file: the directory is reported, with a
+// perror message, and the run fails.
+TEST_F(CliFiles, DirectoryIsAReadError) {
+  for (const std::vector<std::string> &args :
+       std::vector<std::vector<std::string>>{{"-f", dir_},
+                                             {"-n", "-f", dir_, "1+2"}}) {
+    SCOPED_TRACE(describe(args, ""));
+    Outcome o = run_quorvex(args, "");
+    EXPECT_TRUE(same_text("stdout", o.out, ""));
+    const std::string tail = ": "s + std::strerror(EISDIR) + "\n";
+    EXPECT_GT(o.err.size(), tail.size()) << shown(o.err);
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << shown(o.err);
+    EXPECT_TRUE(o.err.size() >= tail.size() &&
+                o.err.compare(o.err.size() - tail.size(), tail.size(), tail) ==
+                    0)
+        << shown(o.err);
+    EXPECT_EQ(o.status, 1);
+  }
+}
+
+// A line with a NUL byte is rejected as a whole; the part before the NUL is
+// never evaluated. The stderr line names the formula.
+TEST_F(CliFiles, RejectsLineWithNulByte) {
+  struct NulCase {
+    std::string content;
+    std::string out;
+    std::string formula; // the line as far as the first NUL
+    std::string line;    // the whole line
+  };
+  const std::vector<NulCase> table = {
+      {"1+2\0"
+       "3\n4\n"s,
+       "unexpected NUL byte at position 4\n4 = 4.00000\n", "1+2",
+       "1+2\0"
+       "3"s},
+      {"5\0\n"s, "unexpected NUL byte at position 2\n", "5", "5\0"s},
+      {"\0\n2\n"s, "unexpected NUL byte at position 1\n2 = 2.00000\n", "",
+       "\0"s},
+      {"x\0"
+       "1\n"s,
+       "unexpected NUL byte at position 2\n", "x", "x\0001"s},
+  };
+  for (const NulCase &c : table) {
+    SCOPED_TRACE("file: " + shown(c.content));
+    std::string path = write_file("nul", c.content);
+    Outcome o = run_quorvex({"-f", path}, "");
+    EXPECT_TRUE(same_text("stdout", o.out, c.out));
+    // The formula may be named up to the NUL or with every byte.
+    const std::string cut = "cannot create parse tree for " + c.formula + "\n";
+    const std::string whole = "cannot create parse tree for " + c.line + "\n";
+    EXPECT_TRUE(o.err == cut || o.err == whole)
+        << "stderr: " << shown(o.err) << "\n  expected " << shown(cut) << " or "
+        << shown(whole);
+    EXPECT_EQ(o.status, 0);
+  }
+}
+
+// A failed write to standard output is reported, and the run fails.
+TEST(Cli, WriteErrorOnStandardOutput) {
+  int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0)
+    GTEST_SKIP() << "no /dev/full: " << std::strerror(errno);
+  struct FullCase {
+    std::vector<std::string> args;
+    std::string input;
+  };
+  const std::vector<FullCase> table = {
+      {{"1+2"}, ""}, {{"-n", "1+2", "3"}, ""}, {{"-p", "65", "1/3"}, ""},
+      {{"1+"}, ""},  {{"x"}, "2\n"},           {{"1+2", "1+"}, ""},
+      {{}, ""},      {{"--help"}, ""},         {{"--version"}, ""},
+  };
+  for (const FullCase &c : table) {
+    SCOPED_TRACE(describe(c.args, c.input));
+    Outcome o = run_quorvex(c.args, c.input, full);
+    EXPECT_NE(o.err.find("write error"), std::string::npos) << shown(o.err);
+    EXPECT_TRUE(!o.err.empty() && o.err.back() == '\n') << shown(o.err);
+    EXPECT_EQ(o.status, 1);
+  }
+  ::close(full);
+}
+
+} // namespace
