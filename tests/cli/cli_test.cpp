@@ -860,3 +860,30 @@ TEST(Cli, WriteErrorOnStandardOutput) {
 }
 
 } // namespace
+
+// Every stage walks its trees without recursion: a long sum is a left-deep
+// chain a million levels deep, nested brackets and signs a right-deep one.
+TEST_F(CliFiles, MillionLevelTreesNeedNoDeepStack) {
+  const std::size_t n = 1000000;
+  run_file_table({
+      {std::string(n, '(') + "1" + std::string(n, ')'),
+       {{"-n", "-f", "@F"}, "", "1.00000\n", "", 0}},
+      {std::string(n, '-') + "1", {{"-n", "-f", "@F"}, "", "1.00000\n", "", 0}},
+      {std::string(n + 1, '-') + "1",
+       {{"-n", "-f", "@F"}, "", "-1.00000\n", "", 0}},
+      {repeat("1+", n) + "1",
+       {{"-n", "-f", "@F"}, "", "1000001.00000\n", "", 0}},
+      {repeat("1+(", n) + "1" + std::string(n, ')'),
+       {{"-n", "-f", "@F"}, "", "1000001.00000\n", "", 0}},
+      {repeat("a+", n) + "a",
+       {{"-n", "-f", "@F"}, "2\n", prompt('a') + "2000002.00000\n", "", 0}},
+      {repeat("x*", n) + "x",
+       {{"-n", "-f", "@F"}, "1\n", prompt('x') + "1.00000\n", "", 0}},
+      {"2" + std::string(n, 'y'),
+       {{"-n", "-f", "@F"}, "1\n", prompt('y') + "2.00000\n", "", 0}},
+      {"1" + repeat("?2:3", n), {{"-n", "-f", "@F"}, "", "2.00000\n", "", 0}},
+      {repeat("1^", n) + "1", {{"-n", "-f", "@F"}, "", "1.00000\n", "", 0}},
+      {repeat("2x-", n) + "x",
+       {{"-n", "-f", "@F"}, "1\n", prompt('x') + "-1999997.00000\n", "", 0}},
+  });
+}
