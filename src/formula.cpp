@@ -510,18 +510,11 @@ void reduce(Node *root) {
   while (!todo->empty()) {
     Frame &f = todo->back();
     Node *n = f.node;
-    int arity = n->type == TYPE_OPERATOR      ? 2
-                : n->type == TYPE_CONDITIONAL ? 3
-                                              : 0;
+    Node *kids[3];
+    int arity = children_of(n, kids);
     Node *kid = nullptr;
-    while (!kid && f.next < arity) {
-      int i = f.next++;
-      kid = n->type == TYPE_OPERATOR
-                ? (i == 0 ? n->data.op.left : n->data.op.right)
-                : (i == 0   ? n->data.con.condition
-                   : i == 1 ? n->data.con.true_
-                            : n->data.con.false_);
-    }
+    while (!kid && f.next < arity)
+      kid = kids[f.next++];
     if (kid) {
       ++f.parts;
       // A leaf is reduced as it stands.

@@ -137,17 +137,10 @@ void delete_tree(Node *old) {
   while (!todo->empty()) {
     Node *n = todo->back();
     todo->pop_back();
-    Node *kids[3] = {nullptr, nullptr, nullptr};
-    if (n->type == TYPE_OPERATOR) {
-      kids[0] = n->data.op.left;
-      kids[1] = n->data.op.right;
-    } else if (n->type == TYPE_CONDITIONAL) {
-      kids[0] = n->data.con.condition;
-      kids[1] = n->data.con.true_;
-      kids[2] = n->data.con.false_;
-    } else if (n->type == INVALID) {
+    Node *kids[3];
+    children_of(n, kids);
+    if (n->type == INVALID)
       std::fwrite("ERROR\n", 1, 6, stderr);
-    }
     for (Node *k : kids) {
       if (!k)
         continue;
@@ -427,15 +420,8 @@ Node *get_parent(Node *root, const Node *search) {
   while (!todo.empty()) {
     Node *n = todo.back();
     todo.pop_back();
-    Node *kids[3] = {nullptr, nullptr, nullptr};
-    if (n->type == TYPE_OPERATOR) {
-      kids[0] = n->data.op.left;
-      kids[1] = n->data.op.right;
-    } else if (n->type == TYPE_CONDITIONAL) {
-      kids[0] = n->data.con.condition;
-      kids[1] = n->data.con.true_;
-      kids[2] = n->data.con.false_;
-    }
+    Node *kids[3];
+    children_of(n, kids);
     for (Node *k : kids) {
       if (!k)
         continue;

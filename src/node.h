@@ -92,6 +92,25 @@ struct TreeDeleter {
 /// Owns a whole tree.
 using TreePtr = std::unique_ptr<Node, TreeDeleter>;
 
+/// Stores the children of `n` in order (left and right operand, or condition,
+/// true and false branch) and returns how many places a node of its type
+/// has; leaves have none.
+inline int children_of(const Node *n, Node *(&kids)[3]) {
+  kids[0] = kids[1] = kids[2] = nullptr;
+  if (n->type == TYPE_OPERATOR) {
+    kids[0] = n->data.op.left;
+    kids[1] = n->data.op.right;
+    return 2;
+  }
+  if (n->type == TYPE_CONDITIONAL) {
+    kids[0] = n->data.con.condition;
+    kids[1] = n->data.con.true_;
+    kids[2] = n->data.con.false_;
+    return 3;
+  }
+  return 0;
+}
+
 /// Returns a deep copy of the tree, owned by the caller; null for null.
 Node *copy_tree(const Node *root);
 
