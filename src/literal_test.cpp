@@ -269,9 +269,11 @@ TEST(Literal, ReductionMatchesPlainReduction) {
   std::vector<std::string> texts = random_formulas(5, 1500, 150);
   // Like terms in quantity: lone letters, simple products, both.
   std::mt19937 rng(6);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 310; ++round) {
     std::string text;
-    int terms = 2 + static_cast<int>(rng() % 60);
+    // The last rounds are a few hundred terms long.
+    int terms = round < 300 ? 2 + static_cast<int>(rng() % 60)
+                            : 200 + static_cast<int>(rng() % 150);
     for (int i = 0; i < terms; ++i) {
       if (i)
         text += rng() % 8 ? "+" : "-";
