@@ -47,42 +47,54 @@ long double apply(std::int32_t op, long double l, long double r) {
 } // namespace
 
 long double calculate_parse_tree(const Node *root) {
-  // Post-order with explicit stacks, one child at a time. A conditional
-  // evaluates its condition first and then only the branch chosen.
+  // Post-order with explicit stacks, one child at a time; leaves go straight
+  // onto the value stack. A conditional evaluates its condition first and
+  // then only the branch chosen.
   struct Frame {
     const Node *node;
     int stage;
   };
+  auto leaf = [](const Node *n) {
+    return n->type != TYPE_OPERATOR && n->type != TYPE_CONDITIONAL;
+  };
+  auto leaf_value = [](const Node *n) -> long double {
+    return n->type == TYPE_NUMBER ? n->data.value : 0;
+  };
+  if (leaf(root))
+    return leaf_value(root);
   Scratch<Frame, struct CalculateTag> todo;
   Scratch<long double, struct ValuesTag> values;
   todo->push_back({root, 0});
   while (!todo->empty()) {
     Frame &f = todo->back();
     const Node *n = f.node;
-    if (n->type == TYPE_OPERATOR && f.stage < 2) {
-      const Node *operand = f.stage++ == 0 ? n->data.op.left : n->data.op.right;
-      todo->push_back({operand, 0});
-      continue;
-    }
-    if (n->type == TYPE_CONDITIONAL && f.stage < 2) {
-      const Node *part = n->data.con.condition;
-      if (f.stage == 1) {
-        long double c = values->back();
-        values->pop_back();
-        part = c != 0 ? n->data.con.true_ : n->data.con.false_;
-      }
-      ++f.stage;
-      todo->push_back({part, 0});
-      continue;
-    }
-    todo->pop_back();
+    const Node *next = nullptr;
     if (n->type == TYPE_OPERATOR) {
-      long double r = values->back();
+      if (f.stage < 2) {
+        next = f.stage++ == 0 ? n->data.op.left : n->data.op.right;
+      } else {
+        todo->pop_back();
+        long double r = values->back();
+        values->pop_back();
+        values->back() = apply(n->data.op.operator_, values->back(), r);
+        continue;
+      }
+    } else if (f.stage == 0) {
+      next = n->data.con.condition;
+      f.stage = 1;
+    } else if (f.stage == 1) {
+      long double c = values->back();
       values->pop_back();
-      values->back() = apply(n->data.op.operator_, values->back(), r);
-    } else if (n->type != TYPE_CONDITIONAL) {
-      values->push_back(n->type == TYPE_NUMBER ? n->data.value : 0);
+      next = c != 0 ? n->data.con.true_ : n->data.con.false_;
+      f.stage = 2;
+    } else {
+      todo->pop_back();
+      continue;
     }
+    if (leaf(next))
+      values->push_back(leaf_value(next));
+    else
+      todo->push_back({next, 0});
   }
   return values->back();
 }
@@ -263,6 +275,8 @@ Rewrite apply_rules(Node *n, const RuleHooks &hooks) {
 }
 
 namespace {
+
+bool has_variables(Node *root);
 
 // What reduction knows of a sum chain once it is reduced: for each letter,
 // the one simple product that gathered its like terms, or else how many lone
@@ -491,12 +505,24 @@ Reduced settle(Node *n, Reduced *parts, int count) {
 } // namespace
 
 void reduce(Node *root) {
-  if (!root)
+  if (!root || root->type == TYPE_NUMBER || root->type == TYPE_VARIABLE)
     return;
   // One sort of the whole tree suffices: the sort that each level would
   // repeat meets a sub-tree that nothing has changed since, which is
   // already in canonical order.
   sort_tree(root);
+  if (!has_variables(root)) {
+    // Without variables every operator meets two numbers once its operands
+    // are reduced, and every condition is a number: the whole tree folds,
+    // bottom-up, to the value that evaluation gives on the sorted tree.
+    long double value = calculate_parse_tree(root);
+    Node *kids[3];
+    children_of(root, kids);
+    become_number(root, value);
+    for (Node *k : kids)
+      delete_tree(k);
+    return;
+  }
   // Post-order, one child at a time, in the order operator, then left and
   // right, or condition, true and false branch.
   struct Frame {
@@ -661,10 +687,19 @@ void append_value(std::string &out, long double v, int precision) {
     *--p = static_cast<char>('0' + decimals % 10);
   if (precision > 0)
     *--p = '.';
-  do {
-    *--p = static_cast<char>('0' + static_cast<int>(whole % 10));
-    whole /= 10;
-  } while (whole != 0);
+  // Whole parts that fit 64 bits spare the slow 128-bit division.
+  if (whole >> 64 == 0) {
+    auto small = static_cast<std::uint64_t>(whole);
+    do {
+      *--p = static_cast<char>('0' + small % 10);
+      small /= 10;
+    } while (small != 0);
+  } else {
+    do {
+      *--p = static_cast<char>('0' + static_cast<int>(whole % 10));
+      whole /= 10;
+    } while (whole != 0);
+  }
   if (std::signbit(v))
     *--p = '-';
   out.append(p, end);

@@ -117,7 +117,6 @@ Node *finish(Tokenizer *t, Node *tree) {
   TreePtr root(tree);
   std::int32_t position = t->position;
   char c = peek(t);
-  free_tokenizer(t);
   if (!root) {
     if (c == '\0')
       std::puts("unexpected end of string");
@@ -212,43 +211,78 @@ Step T(Tokenizer *t, Frame &f, TreePtr &sub) {
   return call(f, 2, RULE_S);
 }
 
+// A number or a variable standing alone, which the rule that would parse
+// it through its own frames (P or O) would return unchanged: `ends` says
+// whether what follows it leaves that rule with nothing more to do. When it
+// does not, or when the factor fails, the cursor goes back and the caller
+// runs the rule itself, so that every diagnostic stays the same.
+template <typename Ends> Node *lone_factor(Tokenizer *t, Ends ends) {
+  char c = peek(t);
+  if (!is_digit(c) && !is_letter(c))
+    return nullptr;
+  Tokenizer start = *t;
+  TreePtr factor(is_digit(c) ? Num(t) : Var(t));
+  if (factor && ends(peek(t)))
+    return factor.release();
+  *t = start;
+  return nullptr;
+}
+
+bool ends_product(char c) {
+  return c != '^' && c != '*' && c != '/' && !is_letter(c);
+}
+
+bool ends_power(char c) { return c != '^'; }
+
 // S -> P { ('+' | '-') P }
 Step S(Tokenizer *t, Frame &f, TreePtr &sub) {
-  if (f.stage == 0)
-    return call(f, 1, RULE_P);
-  if (!sub)
-    return done(nullptr);
-  if (f.stage == 1)
-    f.tree = std::move(sub);
-  else
-    f.tree.reset(
-        set_childs(f.pending.release(), f.tree.release(), sub.release()));
-  if (peek(t) != '+' && peek(t) != '-')
-    return done(f.tree.release());
-  f.pending.reset(new_operator_node(peek(t)));
-  next_token(t);
-  return call(f, 2, RULE_P);
+  for (;;) {
+    if (f.stage == 0 || f.stage == 2) {
+      sub.reset(lone_factor(t, ends_product));
+      if (!sub)
+        return call(f, static_cast<std::uint8_t>(f.stage + 1), RULE_P);
+      ++f.stage;
+    }
+    if (!sub)
+      return done(nullptr);
+    if (f.stage == 1)
+      f.tree = std::move(sub);
+    else
+      f.tree.reset(
+          set_childs(f.pending.release(), f.tree.release(), sub.release()));
+    if (peek(t) != '+' && peek(t) != '-')
+      return done(f.tree.release());
+    f.pending.reset(new_operator_node(peek(t)));
+    next_token(t);
+    f.stage = 2;
+  }
 }
 
 // P -> O { Var } { ('*' | '/') O }
 Step P(Tokenizer *t, Frame &f, TreePtr &sub) {
-  if (f.stage == 0)
-    return call(f, 1, RULE_O);
-  if (!sub)
-    return done(nullptr);
-  if (f.stage == 1) {
-    f.tree = std::move(sub);
-    while (is_letter(peek(t)))
-      f.tree.reset(binary('*', f.tree.release(), Var(t)));
-  } else {
-    f.tree.reset(
-        set_childs(f.pending.release(), f.tree.release(), sub.release()));
+  for (;;) {
+    if (f.stage == 0 || f.stage == 2) {
+      sub.reset(lone_factor(t, ends_power));
+      if (!sub)
+        return call(f, static_cast<std::uint8_t>(f.stage + 1), RULE_O);
+      ++f.stage;
+    }
+    if (!sub)
+      return done(nullptr);
+    if (f.stage == 1) {
+      f.tree = std::move(sub);
+      while (is_letter(peek(t)))
+        f.tree.reset(binary('*', f.tree.release(), Var(t)));
+    } else {
+      f.tree.reset(
+          set_childs(f.pending.release(), f.tree.release(), sub.release()));
+    }
+    if (peek(t) != '*' && peek(t) != '/')
+      return done(f.tree.release());
+    f.pending.reset(new_operator_node(peek(t)));
+    next_token(t);
+    f.stage = 2;
   }
-  if (peek(t) != '*' && peek(t) != '/')
-    return done(f.tree.release());
-  f.pending.reset(new_operator_node(peek(t)));
-  next_token(t);
-  return call(f, 2, RULE_O);
 }
 
 // O -> K { '^' K }
@@ -346,14 +380,22 @@ Node *parse_text(Tokenizer *t) {
 
 Node *parse(const char *string) {
   Tokenizer *t = create_tokenizer(string);
-  return finish(t, parse_text(t));
+  Node *root = parse_text(t);
+  root = finish(t, root);
+  free_tokenizer(t);
+  return root;
 }
 
 Node *parse(const std::string &text) {
   if (reject_nul(text))
     return nullptr;
-  Tokenizer *t = create_tokenizer(text.data(), text.size());
-  return finish(t, parse_text(t));
+  // The tokenizer's own copy of the text lives in a buffer kept from call
+  // to call: a formula file parses one short text after another.
+  Scratch<char, struct TextTag> copy;
+  copy->assign(text.begin(), text.end());
+  copy->push_back('\0');
+  Tokenizer t{copy->data(), copy->data(), 1};
+  return finish(&t, parse_text(&t));
 }
 
 } // namespace quorvex

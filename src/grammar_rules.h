@@ -16,7 +16,7 @@ Node *Num(Tokenizer *t);
 Node *Var(Tokenizer *t);
 
 /// Reports where parsing of the whole text stopped, if it failed or stopped
-/// early, releases the tokenizer, and returns the tree or null.
+/// early, and returns the tree or null.
 Node *finish(Tokenizer *t, Node *root);
 /// Reports a NUL byte in `text` and returns true, or returns false.
 bool reject_nul(const std::string &text);

@@ -329,7 +329,9 @@ bool same_tree(void *, const Node *l, const Node *r) {
 
 Node *parse(const char *string) {
   Tokenizer *t = create_tokenizer(string);
-  return finish(t, T(t));
+  Node *root = finish(t, T(t));
+  free_tokenizer(t);
+  return root;
 }
 
 std::string get_formula(const Node *root) {

@@ -114,7 +114,8 @@ Node *new_conditional_node(Node *condition, Node *true_, Node *false_) {
 void delete_node(Node *old) {
   if (!old)
     return;
-  std::free(old->formula);
+  if (old->formula)
+    std::free(old->formula);
   if (kNodePool)
     pool().give(old);
   else

@@ -27,17 +27,6 @@ Tokenizer *create_tokenizer(const char *string) {
   return string ? create_tokenizer(string, std::strlen(string)) : nullptr;
 }
 
-void next_token(Tokenizer *tokenizer) {
-  if (!tokenizer->current_token)
-    return;
-  ++tokenizer->current_token;
-  if (*tokenizer->current_token == '\0')
-    return;
-  while (*tokenizer->current_token == ' ')
-    ++tokenizer->current_token;
-  ++tokenizer->position;
-}
-
 void free_tokenizer(Tokenizer *t) {
   if (!t)
     return;

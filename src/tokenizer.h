@@ -18,8 +18,18 @@ struct Tokenizer {
 Tokenizer *create_tokenizer(const char *string, std::size_t length);
 /// Returns a new tokenizer over a copy of `string`; null for a null string.
 Tokenizer *create_tokenizer(const char *string);
-/// Moves the cursor to the next character that is not a space.
-void next_token(Tokenizer *tokenizer);
+/// Moves the cursor to the next character that is not a space. Inline: the
+/// grammar calls it for every character of every formula.
+inline void next_token(Tokenizer *tokenizer) {
+  if (!tokenizer->current_token)
+    return;
+  ++tokenizer->current_token;
+  if (*tokenizer->current_token == '\0')
+    return;
+  while (*tokenizer->current_token == ' ')
+    ++tokenizer->current_token;
+  ++tokenizer->position;
+}
 /// Releases the copy of the text and the record; null is fine.
 void free_tokenizer(Tokenizer *t);
 
