@@ -314,7 +314,7 @@ struct Reduced {
   std::unique_ptr<LikeTerms> terms;
 };
 
-struct SumContext {
+struct RuleContext {
   Reduced *left;
   Reduced *right;
   std::size_t removed = 0; // nodes that gathering took out of the chain
@@ -450,7 +450,7 @@ bool gather_one(Node *n, Node *x, LikeTerms &terms, std::size_t &removed) {
 }
 
 void gather_sum(void *context, Node *n) {
-  auto *c = static_cast<SumContext *>(context);
+  auto *c = static_cast<RuleContext *>(context);
   Node *l = n->data.op.left, *r = n->data.op.right;
   bool lc = is_chain_node(l, OP_ADD), rc = is_chain_node(r, OP_ADD);
   if (lc != rc) {
@@ -463,8 +463,8 @@ void gather_sum(void *context, Node *n) {
   c->terms = gather_all(n, c->removed);
 }
 
-bool same_sum_operands(void *context, const Node *l, const Node *r) {
-  auto *c = static_cast<SumContext *>(context);
+bool same_operands(void *context, const Node *l, const Node *r) {
+  auto *c = static_cast<RuleContext *>(context);
   return c->left->size == c->right->size && cmp_trees(l, r);
 }
 
@@ -478,9 +478,9 @@ Reduced settle(Node *n, Reduced *parts, int count) {
   bool ternary = n->type == TYPE_CONDITIONAL && count == 3;
   if (!binary && !ternary)
     return Reduced{total, nullptr};
-  SumContext context{&parts[0], &parts[1], 0, nullptr};
+  RuleContext context{&parts[0], &parts[1], 0, nullptr};
   Rewrite w =
-      apply_rules(n, RuleHooks{same_sum_operands, gather_sum, &context});
+      apply_rules(n, RuleHooks{same_operands, gather_sum, &context});
   switch (w) {
   case Rewrite::number:
     return Reduced{1, nullptr};
@@ -510,8 +510,7 @@ void reduce(Node *root) {
   // One sort of the whole tree suffices: the sort that each level would
   // repeat meets a sub-tree that nothing has changed since, which is
   // already in canonical order.
-  sort_tree(root);
-  if (!has_variables(root)) {
+  if (!sort_tree_has_variables(root)) {
     // Without variables every operator meets two numbers once its operands
     // are reduced, and every condition is a number: the whole tree folds,
     // bottom-up, to the value that evaluation gives on the sorted tree.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
+#include <malloc.h>
 #include <new>
 #include <optional>
 #include <string>
@@ -182,6 +183,11 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+  // A huge formula's working buffers come and go at every stage. Taken
+  // from the heap and kept there, rather than mapped and unmapped each
+  // time, they reuse memory that is already paged in.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
   try {
     run(argc, argv);
   } catch (const std::bad_alloc &) {

@@ -591,9 +591,40 @@ void stable_sort_nodes(std::vector<Node *> &v, Less less) {
       std::swap(v[j], v[j - 1]);
 }
 
+// Sorts values that hold no NaN. A long chain of numbers often holds only a
+// few distinct values, which are then counted instead of compared.
+void sort_values(std::vector<long double> &v) {
+  struct Key {
+    long double value;
+    std::size_t count;
+  };
+  Key keys[8];
+  std::size_t distinct = 0;
+  for (long double x : v) {
+    std::size_t i = 0;
+    while (i < distinct && !(keys[i].value == x &&
+                             std::signbit(keys[i].value) == std::signbit(x)))
+      ++i;
+    if (i == distinct) {
+      if (distinct == 8) {
+        std::stable_sort(v.begin(), v.end());
+        return;
+      }
+      keys[distinct++] = Key{x, 0};
+    }
+    ++keys[i].count;
+  }
+  std::stable_sort(keys, keys + distinct, [](const Key &a, const Key &b) {
+    return a.value < b.value;
+  });
+  auto out = v.begin();
+  for (std::size_t i = 0; i < distinct; ++i)
+    out = std::fill_n(out, keys[i].count, keys[i].value);
+}
+
 // Puts one whole chain into canonical order and queues its compound
 // operands, whose own chains are sorted independently.
-void sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
+bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
   Scratch<Node **, struct SlotsTag> slots;
   Scratch<OperatorOrder, struct OrdersTag> orders;
   auto add = [](OperatorOrder &order, Node *operand) {
@@ -629,13 +660,11 @@ void sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
   Scratch<Node *, struct VariablesTag> variables;
   Scratch<Node *, struct ConditionalsTag> conditionals;
   std::size_t operators = 0;
-  bool nan = false;
   for (Node **slot : *slots) {
     Node *n = *slot;
     switch (n->type) {
     case TYPE_NUMBER:
       numbers->push_back(n);
-      nan = nan || std::isnan(n->data.value);
       break;
     case TYPE_VARIABLE:
       variables->push_back(n);
@@ -652,23 +681,20 @@ void sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
       corrupt_chain();
     }
   }
-  auto by_value = [](const Node *a, const Node *b) {
-    return a->data.value < b->data.value;
-  };
-  if (!nan) {
-    stable_sort_nodes(*numbers, by_value);
-  } else {
-    // A NaN compares false with everything, so the exchange sorts never
-    // move one: NaNs keep their places among the numbers, the rest ascend.
-    Scratch<Node *, struct OrderedTag> ordered;
+  // As the exchange sort does, the number records stay in slot order and
+  // their values move: sorting a plain array of values spares chasing every
+  // record. A NaN compares false with everything, so the exchange sorts
+  // never move one: NaNs keep their places, the other values ascend.
+  Scratch<long double, struct NumberValuesTag> values;
+  for (Node *n : *numbers)
+    if (!std::isnan(n->data.value))
+      values->push_back(n->data.value);
+  if (!std::is_sorted(values->begin(), values->end())) {
+    sort_values(*values);
+    auto next = values->begin();
     for (Node *n : *numbers)
       if (!std::isnan(n->data.value))
-        ordered->push_back(n);
-    stable_sort_nodes(*ordered, by_value);
-    auto next = ordered->begin();
-    for (Node *&n : *numbers)
-      if (!std::isnan(n->data.value))
-        n = *next++;
+        n->data.value = *next++;
   }
   stable_sort_nodes(*variables, [](const Node *a, const Node *b) {
     return static_cast<signed char>(a->data.name) <
@@ -688,6 +714,7 @@ void sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
       numbers->size() + variables->size() + operators + conditionals->size() !=
           slots->size())
     corrupt_chain();
+  return !variables->empty();
 }
 
 // The class of an operand in canonical order.
@@ -709,7 +736,7 @@ int class_of(const Node *n) {
 // A chain of one node, the most common one, sorted without the machinery:
 // its two operands change places when the right one is of an earlier
 // class, or of the same class with a smaller key.
-void sort_pair(Node *n, std::vector<Node *> &todo) {
+bool sort_pair(Node *n, std::vector<Node *> &todo) {
   Operator &o = n->data.op;
   int cl = class_of(o.left), cr = class_of(o.right);
   bool swap = cr < cl;
@@ -732,6 +759,7 @@ void sort_pair(Node *n, std::vector<Node *> &todo) {
   for (Node *k : {o.left, o.right})
     if (k->type == TYPE_OPERATOR || k->type == TYPE_CONDITIONAL)
       todo.push_back(k);
+  return cl == 1 || cr == 1;
 }
 
 } // namespace
@@ -746,13 +774,16 @@ List *get_operands(Node *root, std::int32_t op) {
   return l;
 }
 
-void sort_tree(Node *root) {
+bool sort_tree_has_variables(Node *root) {
+  bool variables = false;
   Scratch<Node *, struct SortTreeTag> todo;
   todo->push_back(root);
   while (!todo->empty()) {
     Node *n = todo->back();
     todo->pop_back();
-    if (n->type == TYPE_CONDITIONAL) {
+    if (n->type == TYPE_VARIABLE) {
+      variables = true;
+    } else if (n->type == TYPE_CONDITIONAL) {
       for (Node *c :
            {n->data.con.condition, n->data.con.true_, n->data.con.false_})
         if (c)
@@ -761,16 +792,19 @@ void sort_tree(Node *root) {
       std::int32_t op = n->data.op.operator_;
       if ((op == OP_ADD || op == OP_MUL) && shape_of(n, op) == NO_CHAIN &&
           n->data.op.left && n->data.op.right)
-        sort_pair(n, *todo);
+        variables = sort_pair(n, *todo) || variables;
       else if (op == OP_ADD || op == OP_MUL)
-        sort_chain(n, op, *todo);
+        variables = sort_chain(n, op, *todo) || variables;
       else
         for (Node *c : {n->data.op.left, n->data.op.right})
           if (c)
             todo->push_back(c);
     }
   }
+  return variables;
 }
+
+void sort_tree(Node *root) { sort_tree_has_variables(root); }
 
 void print_node(const Node *root) {
   if (!root) {

@@ -133,6 +133,8 @@ int cmp_trees(const Node *a, const Node *b);
 List *get_operands(Node *root, std::int32_t op);
 /// Puts every sum and product of the tree into canonical operand order.
 void sort_tree(Node *root);
+/// The same, telling on the way whether the tree holds a variable.
+bool sort_tree_has_variables(Node *root);
 
 void print_node(const Node *root);
 void print_tree(const Node *root);
