@@ -656,15 +656,21 @@ bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
         }
       });
 
-  Scratch<Node *, struct NumbersTag> numbers;
+  // As the exchange sort does, the number records stay in slot order and
+  // their values move: sorting a plain array of values spares chasing every
+  // record. A NaN compares false with everything, so the exchange sorts
+  // never move one: NaNs keep their places, the other values ascend.
+  Scratch<long double, struct NumberValuesTag> values;
   Scratch<Node *, struct VariablesTag> variables;
   Scratch<Node *, struct ConditionalsTag> conditionals;
-  std::size_t operators = 0;
+  std::size_t numbers = 0, operators = 0;
   for (Node **slot : *slots) {
     Node *n = *slot;
     switch (n->type) {
     case TYPE_NUMBER:
-      numbers->push_back(n);
+      ++numbers;
+      if (!std::isnan(n->data.value))
+        values->push_back(n->data.value);
       break;
     case TYPE_VARIABLE:
       variables->push_back(n);
@@ -681,39 +687,35 @@ bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
       corrupt_chain();
     }
   }
-  // As the exchange sort does, the number records stay in slot order and
-  // their values move: sorting a plain array of values spares chasing every
-  // record. A NaN compares false with everything, so the exchange sorts
-  // never move one: NaNs keep their places, the other values ascend.
-  Scratch<long double, struct NumberValuesTag> values;
-  for (Node *n : *numbers)
-    if (!std::isnan(n->data.value))
-      values->push_back(n->data.value);
-  if (!std::is_sorted(values->begin(), values->end())) {
+  if (numbers + variables->size() + operators + conditionals->size() !=
+      slots->size())
+    corrupt_chain();
+  bool sorted = std::is_sorted(values->begin(), values->end());
+  if (!sorted)
     sort_values(*values);
-    auto next = values->begin();
-    for (Node *n : *numbers)
-      if (!std::isnan(n->data.value))
-        n->data.value = *next++;
-  }
   stable_sort_nodes(*variables, [](const Node *a, const Node *b) {
     return static_cast<signed char>(a->data.name) <
            static_cast<signed char>(b->data.name);
   });
 
+  // The numbers move to the front slots in their slot order; a slot is read
+  // before any slot behind it is written.
   std::size_t i = 0;
+  auto next = values->begin();
+  for (Node **slot : *slots) {
+    Node *n = *slot;
+    if (n->type != TYPE_NUMBER)
+      continue;
+    if (!sorted && !std::isnan(n->data.value))
+      n->data.value = *next++;
+    *(*slots)[i++] = n;
+  }
   auto fill = [&](Node *n) { *(*slots)[i++] = n; };
-  for (Node *n : *numbers)
-    fill(n);
   for (Node *n : *variables)
     fill(n);
   orders->back().each(fill);
   for (Node *n : *conditionals)
     fill(n);
-  if (i != slots->size() ||
-      numbers->size() + variables->size() + operators + conditionals->size() !=
-          slots->size())
-    corrupt_chain();
   return !variables->empty();
 }
 
