@@ -722,6 +722,8 @@ bool read_line(std::FILE *in, std::string &line) {
 }
 
 bool replace_variables(Node **root, std::FILE *in) {
+  if ((*root)->type == TYPE_NUMBER)
+    return true;
   std::string answer;
   // Each pass asks for the letters that the tree holds when it begins, in
   // order of first occurrence, and overwrites every occurrence of a letter
