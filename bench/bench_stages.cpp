@@ -149,10 +149,11 @@ const bool registered = [] {
     const char *fallback;
   };
   const Stage stages[] = {
-      {"parse", bm_parse, "QUORVEX_BENCH_N", "1000,10000"},
-      {"reduce", bm_reduce, "QUORVEX_BENCH_REDUCE_N", "30,100"},
-      {"calculate_parse_tree", bm_calculate, "QUORVEX_BENCH_N", "1000,10000"},
-      {"delete_tree", bm_delete, "QUORVEX_BENCH_N", "1000,10000"},
+      {"parse", bm_parse, "QUORVEX_BENCH_N", "1000,10000,100000"},
+      {"reduce", bm_reduce, "QUORVEX_BENCH_REDUCE_N", "1000,10000,100000"},
+      {"calculate_parse_tree", bm_calculate, "QUORVEX_BENCH_N",
+       "1000,10000,100000"},
+      {"delete_tree", bm_delete, "QUORVEX_BENCH_N", "1000,10000,100000"},
   };
   for (const Stage &stage : stages) {
     std::vector<std::size_t> ns = sizes(stage.variable, stage.fallback);
