@@ -1,5 +1,7 @@
 #include "literal.h"
 
+#include "formula.h"
+#include "grammar.h"
 #include "grammar_rules.h"
 #include "list.h"
 #include "rules.h"
@@ -412,6 +414,87 @@ void reduce(Node *root) {
     return;
   }
   apply_rules(root, RuleHooks{same_tree, gather_like_terms, nullptr});
+}
+
+namespace {
+
+bool has_variables(const Node *n) {
+  switch (n->type) {
+  case TYPE_VARIABLE:
+    return true;
+  case TYPE_OPERATOR:
+    return has_variables(n->data.op.left) || has_variables(n->data.op.right);
+  case TYPE_CONDITIONAL:
+    return has_variables(n->data.con.condition) ||
+           has_variables(n->data.con.true_) ||
+           has_variables(n->data.con.false_);
+  default:
+    return false;
+  }
+}
+
+void find_variables(const Node *n, std::string &letters) {
+  switch (n->type) {
+  case TYPE_VARIABLE:
+    if (letters.find(n->data.name) == std::string::npos)
+      letters += n->data.name;
+    break;
+  case TYPE_OPERATOR:
+    find_variables(n->data.op.left, letters);
+    find_variables(n->data.op.right, letters);
+    break;
+  case TYPE_CONDITIONAL:
+    find_variables(n->data.con.condition, letters);
+    find_variables(n->data.con.true_, letters);
+    find_variables(n->data.con.false_, letters);
+    break;
+  }
+}
+
+void replace(char b, Node **root, const Node *value) {
+  Node *n = *root;
+  switch (n->type) {
+  case TYPE_CONDITIONAL:
+    replace(b, &n->data.con.condition, value);
+    replace(b, &n->data.con.true_, value);
+    replace(b, &n->data.con.false_, value);
+    break;
+  case TYPE_OPERATOR:
+    replace(b, &n->data.op.left, value);
+    replace(b, &n->data.op.right, value);
+    break;
+  case TYPE_VARIABLE:
+    if (n->data.name == b)
+      take_over(n, copy_tree(value));
+    break;
+  }
+}
+
+} // namespace
+
+bool replace_variables(Node **root, std::FILE *in) {
+  while (has_variables(*root)) {
+    std::string letters;
+    find_variables(*root, letters);
+    for (char letter : letters) {
+      TreePtr value;
+      while (!value) {
+        std::printf("value of variable %c: ", letter);
+        std::fflush(stdout);
+        std::string answer;
+        if (!read_line(in, answer)) {
+          std::fprintf(stderr, "cannot read value of variable %c\n", letter);
+          return false;
+        }
+        value.reset(quorvex::parse(answer));
+        if (!value)
+          std::fputs("cannot create parse tree\n", stderr);
+      }
+      literal::reduce(value.get());
+      replace(letter, root, value.get());
+    }
+  }
+  return true;
 }
 
 } // namespace quorvex::literal

@@ -6,6 +6,7 @@
 
 #include "node.h"
 
+#include <cstdio>
 #include <string>
 
 namespace quorvex::literal {
@@ -22,5 +23,8 @@ int cmp_trees(const Node *a, const Node *b);
 /// Reduces with a full sort at every level and like terms gathered over the
 /// whole chain at every chain node.
 void reduce(Node *root);
+/// Substitutes the variables letter by letter, walking the whole tree for
+/// each letter; answers are reduced with the reduction above.
+bool replace_variables(Node **root, std::FILE *in);
 
 } // namespace quorvex::literal

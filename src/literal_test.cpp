@@ -235,10 +235,12 @@ TEST(Literal, TreeComparisonMatchesExactTexts) {
     }
 }
 
-// Runs the whole pipeline with one reduction or the other and returns what
-// it printed and the value's bits.
-std::string run_pipeline(const std::string &text, const std::string &answers,
-                         void (*reduction)(Node *)) {
+// Runs the whole pipeline with one reduction and substitution or the other
+// and returns what it printed and the value's bits.
+std::string
+run_pipeline(const std::string &text, const std::string &answers,
+             void (*reduction)(Node *),
+             bool (*substitution)(Node **, std::FILE *) = replace_variables) {
   TreePtr tree(parse(text.c_str()));
   if (!tree)
     return "no tree";
@@ -248,8 +250,10 @@ std::string run_pipeline(const std::string &text, const std::string &answers,
       fmemopen(const_cast<char *>(answers.data()), answers.size(), "r");
   Node *root = tree.get();
   testing::internal::CaptureStdout();
-  bool answered = replace_variables(&root, in);
-  std::string prompts = testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStderr();
+  bool answered = substitution(&root, in);
+  std::string prompts = testing::internal::GetCapturedStdout() + "|" +
+                        testing::internal::GetCapturedStderr();
   std::fclose(in);
   if (!answered)
     return after_first + "|" + prompts + "|unanswered";
@@ -299,6 +303,28 @@ TEST(Literal, ReductionMatchesPlainReduction) {
     std::string slow = run_pipeline(text, kAnswers, literal::reduce);
     ASSERT_EQ(fast, slow);
   }
+}
+
+TEST(Literal, SubstitutionMatchesPlainSubstitution) {
+  // Answers that bring in letters asked later in the pass, earlier, the
+  // letter itself, and letters not yet in the formula, before numbers end
+  // every chain of questions.
+  const char *const kAnswers[] = {
+      "y+1\nb\n2\nx\n3*a\n1\n0\n2\n5\n7\n1\n2\n3\n4\n",
+      "z\nx+x\n2a\n1\n\n4\ny^2\n3\n2\n1\n0\n1\n2\n",
+      "a*b\nc\n1,5\nE\n2\n-1\n3\n", "x\nx\nx\n2\n1\n1\n1\n1\n1\n"};
+  std::vector<std::string> texts = random_formulas(7, 400, 40);
+  for (const char *f : {"x", "x+y", "b*(a+b)", "a+(b*x)", "x?y:z", "2x+3y+x",
+                        "x*x*y", "(a-b)/(b-a)+E"})
+    texts.push_back(f);
+  for (const std::string &text : texts)
+    for (const char *answers : kAnswers) {
+      SCOPED_TRACE(text + " with " + answers);
+      std::string fast = run_pipeline(text, answers, reduce);
+      std::string slow = run_pipeline(text, answers, literal::reduce,
+                                      literal::replace_variables);
+      ASSERT_EQ(fast, slow);
+    }
 }
 
 } // namespace
