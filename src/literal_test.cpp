@@ -273,11 +273,12 @@ TEST(Literal, ReductionMatchesPlainReduction) {
   std::vector<std::string> texts = random_formulas(5, 1500, 150);
   // Like terms in quantity: lone letters, simple products, both.
   std::mt19937 rng(6);
-  for (int round = 0; round < 310; ++round) {
+  for (int round = 0; round < 304; ++round) {
     std::string text;
-    // The last rounds are a few hundred terms long.
+    // The last rounds are a few hundred terms long; the plain reduction
+    // takes cubic time on them, so there are only a few.
     int terms = round < 300 ? 2 + static_cast<int>(rng() % 60)
-                            : 200 + static_cast<int>(rng() % 150);
+                            : 150 + static_cast<int>(rng() % 100);
     for (int i = 0; i < terms; ++i) {
       if (i)
         text += rng() % 8 ? "+" : "-";

@@ -864,19 +864,22 @@ TEST(Cli, WriteErrorOnStandardOutput) {
 // Every stage walks its trees without recursion: a long sum is a left-deep
 // chain a million levels deep, nested brackets and signs a right-deep one.
 TEST_F(CliFiles, MillionLevelTreesNeedNoDeepStack) {
-  const std::size_t n = 1000000;
+  // Under a memory checker, which runs some fifty times slower, a tenth of
+  // the depth still shows every walk's stack handling.
+  const std::size_t n = under_runner() ? 100000 : 1000000;
+  const long long k = static_cast<long long>(n);
+  auto value = [](long long v) { return std::to_string(v) + ".00000\n"; };
   run_file_table({
       {std::string(n, '(') + "1" + std::string(n, ')'),
        {{"-n", "-f", "@F"}, "", "1.00000\n", "", 0}},
       {std::string(n, '-') + "1", {{"-n", "-f", "@F"}, "", "1.00000\n", "", 0}},
       {std::string(n + 1, '-') + "1",
        {{"-n", "-f", "@F"}, "", "-1.00000\n", "", 0}},
-      {repeat("1+", n) + "1",
-       {{"-n", "-f", "@F"}, "", "1000001.00000\n", "", 0}},
+      {repeat("1+", n) + "1", {{"-n", "-f", "@F"}, "", value(k + 1), "", 0}},
       {repeat("1+(", n) + "1" + std::string(n, ')'),
-       {{"-n", "-f", "@F"}, "", "1000001.00000\n", "", 0}},
+       {{"-n", "-f", "@F"}, "", value(k + 1), "", 0}},
       {repeat("a+", n) + "a",
-       {{"-n", "-f", "@F"}, "2\n", prompt('a') + "2000002.00000\n", "", 0}},
+       {{"-n", "-f", "@F"}, "2\n", prompt('a') + value(2 * k + 2), "", 0}},
       {repeat("x*", n) + "x",
        {{"-n", "-f", "@F"}, "1\n", prompt('x') + "1.00000\n", "", 0}},
       {"2" + std::string(n, 'y'),
@@ -884,6 +887,6 @@ TEST_F(CliFiles, MillionLevelTreesNeedNoDeepStack) {
       {"1" + repeat("?2:3", n), {{"-n", "-f", "@F"}, "", "2.00000\n", "", 0}},
       {repeat("1^", n) + "1", {{"-n", "-f", "@F"}, "", "1.00000\n", "", 0}},
       {repeat("2x-", n) + "x",
-       {{"-n", "-f", "@F"}, "1\n", prompt('x') + "-1999997.00000\n", "", 0}},
+       {{"-n", "-f", "@F"}, "1\n", prompt('x') + value(3 - 2 * k), "", 0}},
   });
 }
