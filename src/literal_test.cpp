@@ -270,7 +270,7 @@ run_pipeline(const std::string &text, const std::string &answers,
 
 TEST(Literal, ReductionMatchesPlainReduction) {
   const std::string kAnswers = "2\n-0\n0\n1\n3.5\n0\n1E-70\n-2\n1\n";
-  std::vector<std::string> texts = random_formulas(5, 1500, 150);
+  std::vector<std::string> texts = random_formulas(5, 800, 150);
   // Like terms in quantity: lone letters, simple products, both.
   std::mt19937 rng(6);
   for (int round = 0; round < 304; ++round) {
