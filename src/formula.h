@@ -4,7 +4,6 @@
 #include "node.h"
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
 namespace quorvex {
