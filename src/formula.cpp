@@ -479,8 +479,7 @@ Reduced settle(Node *n, Reduced *parts, int count) {
   if (!binary && !ternary)
     return Reduced{total, nullptr};
   RuleContext context{&parts[0], &parts[1], 0, nullptr};
-  Rewrite w =
-      apply_rules(n, RuleHooks{same_operands, gather_sum, &context});
+  Rewrite w = apply_rules(n, RuleHooks{same_operands, gather_sum, &context});
   switch (w) {
   case Rewrite::number:
     return Reduced{1, nullptr};
@@ -570,14 +569,10 @@ template <typename Visit> void walk(Node *root, Visit visit) {
     todo->pop_back();
     if (!visit(n))
       continue;
-    if (n->type == TYPE_OPERATOR) {
-      todo->push_back(n->data.op.right);
-      todo->push_back(n->data.op.left);
-    } else if (n->type == TYPE_CONDITIONAL) {
-      todo->push_back(n->data.con.false_);
-      todo->push_back(n->data.con.true_);
-      todo->push_back(n->data.con.condition);
-    }
+    Node *kids[3];
+    for (int i = children_of(n, kids); i-- > 0;)
+      if (kids[i])
+        todo->push_back(kids[i]);
   }
 }
 

@@ -387,18 +387,10 @@ void update(Node *root) {
       continue;
     }
     todo.push_back({n, true});
-    Node *kids[3] = {nullptr, nullptr, nullptr};
-    if (n->type == TYPE_OPERATOR) {
-      kids[0] = n->data.op.right;
-      kids[1] = n->data.op.left;
-    } else {
-      kids[0] = n->data.con.false_;
-      kids[1] = n->data.con.true_;
-      kids[2] = n->data.con.condition;
-    }
-    for (Node *k : kids)
-      if (k)
-        todo.push_back({k, false});
+    Node *kids[3];
+    for (int i = children_of(n, kids); i-- > 0;)
+      if (kids[i])
+        todo.push_back({kids[i], false});
   }
 }
 
@@ -783,24 +775,20 @@ bool sort_tree_has_variables(Node *root) {
   while (!todo->empty()) {
     Node *n = todo->back();
     todo->pop_back();
+    std::int32_t op = n->type == TYPE_OPERATOR ? n->data.op.operator_ : 0;
     if (n->type == TYPE_VARIABLE) {
       variables = true;
-    } else if (n->type == TYPE_CONDITIONAL) {
-      for (Node *c :
-           {n->data.con.condition, n->data.con.true_, n->data.con.false_})
-        if (c)
-          todo->push_back(c);
-    } else if (n->type == TYPE_OPERATOR) {
-      std::int32_t op = n->data.op.operator_;
-      if ((op == OP_ADD || op == OP_MUL) && shape_of(n, op) == NO_CHAIN &&
-          n->data.op.left && n->data.op.right)
-        variables = sort_pair(n, *todo) || variables;
-      else if (op == OP_ADD || op == OP_MUL)
-        variables = sort_chain(n, op, *todo) || variables;
-      else
-        for (Node *c : {n->data.op.left, n->data.op.right})
-          if (c)
-            todo->push_back(c);
+    } else if ((op == OP_ADD || op == OP_MUL) && shape_of(n, op) == NO_CHAIN &&
+               n->data.op.left && n->data.op.right) {
+      variables = sort_pair(n, *todo) || variables;
+    } else if (op == OP_ADD || op == OP_MUL) {
+      variables = sort_chain(n, op, *todo) || variables;
+    } else {
+      Node *kids[3];
+      children_of(n, kids);
+      for (Node *k : kids)
+        if (k)
+          todo->push_back(k);
     }
   }
   return variables;
