@@ -9,9 +9,10 @@
 // each a comma-separated list, e.g. QUORVEX_BENCH_N=1000,100000,1000000.
 #include "shapes.h"
 
-#include "formula.h"
+#include "eval.h"
 #include "grammar.h"
 #include "node.h"
+#include "reduce.h"
 
 #include <benchmark/benchmark.h>
 

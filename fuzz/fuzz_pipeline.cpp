@@ -2,9 +2,11 @@
 // formula: the first line of the input is the formula, every further line an
 // answer to a prompt for a variable's value.
 
-#include "formula.h"
+#include "eval.h"
 #include "grammar.h"
 #include "node.h"
+#include "reduce.h"
+#include "substitute.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "grammar.h"
 
-#include "formula.h"
+#include "eval.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>

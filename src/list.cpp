@@ -1,6 +1,7 @@
 #include "list.h"
 
 #include "node.h"
+#include "print.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,9 +1,10 @@
 #include "literal.h"
 
-#include "formula.h"
 #include "grammar.h"
 #include "grammar_rules.h"
+#include "io.h"
 #include "list.h"
+#include "order.h"
 #include "rules.h"
 #include "tokenizer.h"
 
@@ -111,10 +112,6 @@ Node *T(Tokenizer *t) {
         new_conditional_node(condition.release(), yes.release(), no));
   }
   return condition.release();
-}
-
-bool is_chain_node(const Node *n, std::int32_t op) {
-  return n && n->type == TYPE_OPERATOR && n->data.op.operator_ == op;
 }
 
 void fill_slot(Node **slot, List *l) {

@@ -2,8 +2,12 @@
 // their plain recursive versions give. Both run on many random formulas.
 #include "literal.h"
 
-#include "formula.h"
+#include "eval.h"
 #include "grammar.h"
+#include "order.h"
+#include "reduce.h"
+#include "substitute.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
 // The command-line driver: options, the loop over formulas, result lines and
 // the exit status.
-#include "formula.h"
+#include "eval.h"
 #include "grammar.h"
+#include "io.h"
 #include "node.h"
+#include "reduce.h"
+#include "substitute.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,16 +1,12 @@
 // Expression nodes: the record every stage works on, its constructors and
-// destructors, formula text, canonical ordering and the diagnostic printers.
+// destructors, the operator conversions and the deep copy.
 #pragma once
 
 #include <cstdint>
 #include <memory>
-#include <optional>
-#include <string>
 #include <type_traits>
 
 namespace quorvex {
-
-struct List;
 
 // Node types and operator codes share one numbering and one int field, so an
 // operator code can never be mistaken for a node type.
@@ -114,30 +110,7 @@ inline int children_of(const Node *n, Node *(&kids)[3]) {
 /// Returns a deep copy of the tree, owned by the caller; null for null.
 Node *copy_tree(const Node *root);
 
-/// Returns the formula text of the tree, or nothing for a null tree.
-std::optional<std::string> get_formula(const Node *root);
-/// Stores the formula text of every operator and conditional node of the tree
-/// in its `formula` field.
-void update(Node *root);
-
-/// 1 when both are numbers with equal values or variables with one letter.
-int cmp_nodes(const Node *a, const Node *b);
-/// Returns the node whose direct child is `search`, or null.
-Node *get_parent(Node *root, const Node *search);
-/// 1 when the two trees are the same expression: their formula texts match,
-/// a right operand of - / ^ E with its parent's code counts as bracketed,
-/// numbers match only bit for bit, and a NaN matches nothing.
-int cmp_trees(const Node *a, const Node *b);
-/// Returns a new list of the operands of the chain of `op` below `root`, in
-/// slot order, owned by the caller; null when `root` heads no such chain.
-List *get_operands(Node *root, std::int32_t op);
-/// Puts every sum and product of the tree into canonical operand order.
-void sort_tree(Node *root);
-/// The same, telling on the way whether the tree holds a variable.
-bool sort_tree_has_variables(Node *root);
-
-void print_node(const Node *root);
-void print_tree(const Node *root);
-void print_formula(const Node *root, std::int32_t precision);
+inline bool is_number(const Node *n) { return n->type == TYPE_NUMBER; }
+inline bool is_variable(const Node *n) { return n->type == TYPE_VARIABLE; }
 
 } // namespace quorvex

@@ -29,6 +29,11 @@ struct RuleHooks {
 /// order and applies the first that holds. Operands must be reduced already.
 Rewrite apply_rules(Node *n, const RuleHooks &hooks);
 
+/// Makes `n` a number node of value `v`; its children are not released.
+void become_number(Node *n, long double v);
+/// Takes over the operand `keep` of the operator node `n`, releasing the
+/// other one.
+Rewrite keep_operand(Node *n, Node *keep);
 /// Copies the child over its parent and releases the child's record alone.
 void take_over(Node *n, Node *child);
 

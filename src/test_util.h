@@ -5,16 +5,23 @@
 #include "grammar.h"
 #include "list.h"
 #include "node.h"
+#include "order.h"
+#include "print.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
 
 namespace quorvex::test {
+
+inline const long double kInf = std::numeric_limits<long double>::infinity();
+inline const long double kNaN = std::numeric_limits<long double>::quiet_NaN();
 
 // Builders. Each returns a new record owned by the caller; nested calls hand
 // their results to the enclosing node, so only the outermost needs a TreePtr.

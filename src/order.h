@@ -1,5 +1,6 @@
-// Walking the operands of a chain of one operator (a sum or a product) in
-// slot order, without recursion.
+// Canonical order of the operands of sums and products. A chain is a sum or
+// product together with the nodes of the same operator below it; its slots
+// are the places that hold its other operands, in slot order.
 #pragma once
 
 #include "node.h"
@@ -8,6 +9,18 @@
 #include <vector>
 
 namespace quorvex {
+
+struct List;
+
+/// Returns the node whose direct child is `search`, or null.
+Node *get_parent(Node *root, const Node *search);
+/// Returns a new list of the operands of the chain of `op` below `root`, in
+/// slot order, owned by the caller; null when `root` heads no such chain.
+List *get_operands(Node *root, std::int32_t op);
+/// Puts every sum and product of the tree into canonical operand order.
+void sort_tree(Node *root);
+/// The same, telling on the way whether the tree holds a variable.
+bool sort_tree_has_variables(Node *root);
 
 inline bool is_chain_node(const Node *n, std::int32_t op) {
   return n && n->type == TYPE_OPERATOR && n->data.op.operator_ == op;

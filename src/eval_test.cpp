@@ -1,0 +1,103 @@
+// Evaluation in extended precision.
+#include "eval.h"
+
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+using test::cond;
+using test::kInf;
+using test::kNaN;
+using test::num;
+using test::op;
+using test::var;
+
+// One more than the double nearest to 1 could hold, but exact in extended
+// precision.
+const long double kOnePlus = 1.0L + 0x1p-60L;
+
+TEST(Eval, ComputesInExtendedPrecisionWithDoublePowers) {
+  Node *bad = new_node();
+  bad->type = 66;
+  const struct {
+    const char *what;
+    Node *tree;
+    long double want;
+  } kCases[] = {
+      {"sum", op('+', num(1), num(2)), 3},
+      {"left-associative difference", op('-', op('-', num(8), num(3)), num(2)),
+       3},
+      {"extended sum", op('+', num(9007199254740992.0L), num(1)),
+       9007199254740993.0L},
+      {"extended product", op('*', num(kOnePlus), num(2)), 2 * kOnePlus},
+      {"quotient", op('/', num(1), num(3)), 1.0L / 3},
+      {"square root of two", op('^', num(2), num(0.5)),
+       static_cast<long double>(std::pow(2.0, 0.5))},
+      {"power rounds its operands to double", op('^', num(kOnePlus), num(2)),
+       1},
+      {"power overflows as a double", op('^', num(2), num(1024)), kInf},
+      {"scale", op('E', num(1.5), num(2)), 150},
+      {"scale down", op('E', num(1), num(-3)),
+       1.0L * static_cast<long double>(std::pow(10.0, -3.0))},
+      {"scale keeps the mantissa unrounded", op('E', num(kOnePlus), num(0)),
+       kOnePlus},
+      {"scale rounds the exponent to double", op('E', num(1), num(kOnePlus)),
+       std::pow(10.0, 1.0)},
+      {"positive over zero", op('/', num(1), num(0)), kInf},
+      {"negative over zero", op('/', num(-1), num(0)), -kInf},
+      {"variable", var('x'), 0},
+      {"variable in a sum", op('+', var('x'), num(1)), 1},
+      {"invalid operator", op('#', num(1), num(2)), 0},
+      {"unknown node type", bad, 0},
+      {"true branch", cond(num(1), num(2), num(3)), 2},
+      {"false branch", cond(num(0), num(2), num(3)), 3},
+      {"computed condition", cond(op('-', num(2), num(2)), num(2), num(3)), 3},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.what);
+    TreePtr tree(c.tree);
+    EXPECT_EQ(calculate_parse_tree(tree.get()), c.want);
+  }
+  TreePtr nan(op('/', num(0), num(0)));
+  EXPECT_TRUE(std::isnan(calculate_parse_tree(nan.get())));
+  TreePtr sqrt2(op('^', num(2), num(0.5)));
+  EXPECT_NE(calculate_parse_tree(sqrt2.get()), std::sqrt(2.0L));
+}
+
+TEST(Eval, ConditionalComputesOnlyTheBranchItSelects) {
+  // The branch left out is null: computing it would crash.
+  const struct {
+    const char *what;
+    Node *tree;
+    long double want;
+  } kCases[] = {
+      {"one", cond(num(1), num(2), nullptr), 2},
+      {"zero", cond(num(0), nullptr, num(3)), 3},
+      {"negative zero", cond(num(-0.0L), nullptr, num(3)), 3},
+      {"negative zero computed",
+       cond(op('*', num(-1), num(0)), nullptr, num(3)), 3},
+      {"NaN", cond(num(kNaN), num(2), nullptr), 2},
+      {"NaN computed", cond(op('/', num(0), num(0)), num(2), nullptr), 2},
+      {"infinity", cond(num(-kInf), num(2), nullptr), 2},
+      {"tiny", cond(num(1e-4000L), num(2), nullptr), 2},
+      {"variable counts as zero", cond(var('x'), nullptr, num(3)), 3},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.what);
+    TreePtr tree(c.tree);
+    EXPECT_EQ(calculate_parse_tree(tree.get()), c.want);
+  }
+}
+
+} // namespace
+} // namespace quorvex

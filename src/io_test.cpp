@@ -1,0 +1,94 @@
+// Reading lines and writing result values.
+#include "io.h"
+
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+using test::input;
+
+TEST(Io, ReturnsEachLineWithoutItsNewline) {
+  const struct {
+    std::string text;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"", {}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"\n\n", {"", ""}},
+      {"a\r\n", {"a\r"}},
+      {" x \n", {" x "}},
+      {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+      {std::string(5000, '7') + "\nz", {std::string(5000, '7'), "z"}},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.text.substr(0, 10));
+    test::FilePtr in = input(c.text);
+    ASSERT_TRUE(in);
+    std::vector<std::string> lines;
+    for (std::string line; read_line(in.get(), line);)
+      lines.push_back(line);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_FALSE(std::ferror(in.get()));
+  }
+}
+
+// Result lines are written without printf for speed; the digits must be
+// printf's own, to the last rounding of a tie.
+TEST(Io, ValuesAreWrittenAsPrintfWritesThem) {
+  std::vector<long double> values = {0.0L,
+                                     -0.0L,
+                                     0.5L,
+                                     1.5L,
+                                     2.5L,
+                                     -2.5L,
+                                     1.125L,
+                                     0.125L,
+                                     -0.001L,
+                                     1e-20L,
+                                     -1e-30L,
+                                     18446744073709551615.0L,
+                                     18446744073709551616.0L,
+                                     1e30L,
+                                     1e300L,
+                                     1.0L / 3,
+                                     2.0L / 3,
+                                     0.1L,
+                                     1e19L - 0.5L,
+                                     HUGE_VALL,
+                                     -HUGE_VALL,
+                                     std::nanl(""),
+                                     -std::nanl("")};
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    long double mantissa =
+        static_cast<long double>(rng()) / 18446744073709551616.0L;
+    int exponent = static_cast<int>(rng() % 160) - 80;
+    long double v = std::ldexp(mantissa, exponent);
+    values.push_back(rng() % 2 ? v : -v);
+    // Exact ties at the printed decimals.
+    values.push_back(static_cast<long double>(rng() % 100000) / 8);
+  }
+  for (long double v : values)
+    for (int precision : {0, 1, 2, 3, 5, 10, 17, 19, 20, 65}) {
+      char want[6000];
+      std::snprintf(want, sizeof want, "%.*Lf", precision, v);
+      std::string got = "x";
+      append_value(got, v, precision);
+      ASSERT_EQ(got, std::string("x") + want)
+          << "value " << static_cast<double>(v) << " precision " << precision;
+    }
+}
+
+} // namespace
+} // namespace quorvex

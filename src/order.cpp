@@ -1,0 +1,382 @@
+// Canonical order: the operands of every sum and product are put into slot
+// order, numbers first, then letters, operator operands, conditionals.
+#include "order.h"
+
+#include "list.h"
+#include "scratch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+namespace quorvex {
+
+Node *get_parent(Node *root, const Node *search) {
+  // A node has at most one parent, so the order of the search cannot change
+  // its result.
+  std::vector<Node *> todo;
+  if (root)
+    todo.push_back(root);
+  while (!todo.empty()) {
+    Node *n = todo.back();
+    todo.pop_back();
+    Node *kids[3];
+    children_of(n, kids);
+    for (Node *k : kids) {
+      if (!k)
+        continue;
+      if (k == search)
+        return n;
+      todo.push_back(k);
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+// The arrangement of the operator operands of a chain, exactly as exchange
+// sorts applied to every sub-chain from the innermost outwards leave it.
+// Such a sort of a sorted sequence followed by one new element puts the new
+// element after its equals, and turns each run of equal codes behind it by
+// one place: the run's first element goes to the run's end. With only a few
+// distinct codes, every run is kept as a queue.
+class OperatorOrder {
+public:
+  bool empty() const { return runs_.empty(); }
+
+  void insert(Node *x) {
+    std::int32_t key = x->data.op.operator_;
+    auto at = runs_.begin();
+    while (at != runs_.end() && at->key < key)
+      ++at;
+    if (at == runs_.end() || at->key != key)
+      at = runs_.insert(at, Run{key, {}, 0});
+    at->items.push_back(x);
+    for (++at; at != runs_.end(); ++at)
+      at->rotate();
+  }
+
+  template <typename Visit> void each(Visit visit) const {
+    for (const Run &r : runs_)
+      for (std::size_t i = r.head; i < r.items.size(); ++i)
+        visit(r.items[i]);
+  }
+
+  // The exchange sort of `a` followed by `b`, both sorted.
+  static OperatorOrder merge(OperatorOrder a, OperatorOrder b) {
+    if (a.empty())
+      return b;
+    if (b.empty())
+      return a;
+    std::vector<Node *> all;
+    auto push = [&all](Node *n) { all.push_back(n); };
+    a.each(push);
+    b.each(push);
+    if (a.runs_.back().key > b.runs_.front().key)
+      exchange_sort(all);
+    OperatorOrder merged;
+    for (Node *n : all) {
+      if (merged.empty() || merged.runs_.back().key != n->data.op.operator_)
+        merged.runs_.push_back(Run{n->data.op.operator_, {}, 0});
+      merged.runs_.back().items.push_back(n);
+    }
+    return merged;
+  }
+
+private:
+  struct Run {
+    std::int32_t key;
+    std::vector<Node *> items; // the run is items[head..]
+    std::size_t head;
+
+    void rotate() {
+      if (items.size() - head < 2)
+        return;
+      items.push_back(items[head++]);
+      if (head > 64 && 2 * head > items.size()) {
+        items.erase(items.begin(), items.begin() + static_cast<long>(head));
+        head = 0;
+      }
+    }
+  };
+
+  // The exchange sort itself: each pass carries the element at its position
+  // through every later element with a smaller code. Passes only meet
+  // elements of smaller codes, found through one position set per code.
+  static void exchange_sort(std::vector<Node *> &v) {
+    std::vector<std::int32_t> keys;
+    for (Node *n : v)
+      keys.push_back(n->data.op.operator_);
+    std::vector<std::int32_t> codes(keys);
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    auto rank = [&codes](std::int32_t k) {
+      return static_cast<std::size_t>(
+          std::lower_bound(codes.begin(), codes.end(), k) - codes.begin());
+    };
+    std::vector<std::set<std::size_t>> at(codes.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+      at[rank(keys[i])].insert(i);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      std::size_t held = rank(keys[i]);
+      at[held].erase(i);
+      for (std::size_t from = i;;) {
+        std::size_t best = v.size(), best_rank = 0;
+        for (std::size_t r = 0; r < held; ++r) {
+          auto next = at[r].upper_bound(from);
+          if (next != at[r].end() && *next < best) {
+            best = *next;
+            best_rank = r;
+          }
+        }
+        if (best == v.size())
+          break;
+        at[best_rank].erase(best);
+        at[held].insert(best);
+        std::swap(v[i], v[best]);
+        std::swap(keys[i], keys[best]);
+        held = best_rank;
+        from = best;
+      }
+    }
+  }
+
+  std::vector<Run> runs_; // ascending codes
+};
+
+[[noreturn]] void corrupt_chain() {
+  std::fwrite("ERROR\n", 1, 6, stderr);
+  std::exit(1);
+}
+
+// Insertion sort for the short runs that most chains have, which spares
+// the buffer that a stable sort allocates.
+template <typename Less>
+void stable_sort_nodes(std::vector<Node *> &v, Less less) {
+  if (v.size() > 32) {
+    std::stable_sort(v.begin(), v.end(), less);
+    return;
+  }
+  for (std::size_t i = 1; i < v.size(); ++i)
+    for (std::size_t j = i; j > 0 && less(v[j], v[j - 1]); --j)
+      std::swap(v[j], v[j - 1]);
+}
+
+// Sorts values that hold no NaN. A long chain of numbers often holds only a
+// few distinct values, which are then counted instead of compared.
+void sort_values(std::vector<long double> &v) {
+  struct Key {
+    long double value;
+    std::size_t count;
+  };
+  Key keys[8];
+  std::size_t distinct = 0;
+  for (long double x : v) {
+    std::size_t i = 0;
+    while (i < distinct && !(keys[i].value == x &&
+                             std::signbit(keys[i].value) == std::signbit(x)))
+      ++i;
+    if (i == distinct) {
+      if (distinct == 8) {
+        std::stable_sort(v.begin(), v.end());
+        return;
+      }
+      keys[distinct++] = Key{x, 0};
+    }
+    ++keys[i].count;
+  }
+  std::stable_sort(keys, keys + distinct, [](const Key &a, const Key &b) {
+    return a.value < b.value;
+  });
+  auto out = v.begin();
+  for (std::size_t i = 0; i < distinct; ++i)
+    out = std::fill_n(out, keys[i].count, keys[i].value);
+}
+
+// Puts one whole chain into canonical order and queues its compound
+// operands, whose own chains are sorted independently.
+bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
+  Scratch<Node **, struct SlotsTag> slots;
+  Scratch<OperatorOrder, struct OrdersTag> orders;
+  auto add = [](OperatorOrder &order, Node *operand) {
+    if (operand->type == TYPE_OPERATOR)
+      order.insert(operand);
+  };
+  walk_chain(
+      top, op, [&slots](Node *, Node **slot) { slots->push_back(slot); },
+      [&](Node *n, Shape shape) {
+        switch (shape) {
+        case NO_CHAIN:
+          orders->emplace_back();
+          add(orders->back(), n->data.op.left);
+          add(orders->back(), n->data.op.right);
+          break;
+        case LEFT_CHAIN:
+          add(orders->back(), n->data.op.right);
+          break;
+        case RIGHT_CHAIN:
+          add(orders->back(), n->data.op.left);
+          break;
+        case BOTH_CHAINS: {
+          OperatorOrder right = std::move(orders->back());
+          orders->pop_back();
+          orders->back() =
+              OperatorOrder::merge(std::move(orders->back()), std::move(right));
+          break;
+        }
+        }
+      });
+
+  // As the exchange sort does, the number records stay in slot order and
+  // their values move: sorting a plain array of values spares chasing every
+  // record. A NaN compares false with everything, so the exchange sorts
+  // never move one: NaNs keep their places, the other values ascend.
+  Scratch<long double, struct NumberValuesTag> values;
+  Scratch<Node *, struct VariablesTag> variables;
+  Scratch<Node *, struct ConditionalsTag> conditionals;
+  std::size_t numbers = 0, operators = 0;
+  for (Node **slot : *slots) {
+    Node *n = *slot;
+    switch (n->type) {
+    case TYPE_NUMBER:
+      ++numbers;
+      if (!std::isnan(n->data.value))
+        values->push_back(n->data.value);
+      break;
+    case TYPE_VARIABLE:
+      variables->push_back(n);
+      break;
+    case TYPE_CONDITIONAL:
+      conditionals->push_back(n);
+      todo.push_back(n);
+      break;
+    case TYPE_OPERATOR:
+      ++operators;
+      todo.push_back(n);
+      break;
+    default:
+      corrupt_chain();
+    }
+  }
+  if (numbers + variables->size() + operators + conditionals->size() !=
+      slots->size())
+    corrupt_chain();
+  bool sorted = std::is_sorted(values->begin(), values->end());
+  if (!sorted)
+    sort_values(*values);
+  stable_sort_nodes(*variables, [](const Node *a, const Node *b) {
+    return static_cast<signed char>(a->data.name) <
+           static_cast<signed char>(b->data.name);
+  });
+
+  // The numbers move to the front slots in their slot order; a slot is read
+  // before any slot behind it is written.
+  std::size_t i = 0;
+  auto next = values->begin();
+  for (Node **slot : *slots) {
+    Node *n = *slot;
+    if (n->type != TYPE_NUMBER)
+      continue;
+    if (!sorted && !std::isnan(n->data.value))
+      n->data.value = *next++;
+    *(*slots)[i++] = n;
+  }
+  auto fill = [&](Node *n) { *(*slots)[i++] = n; };
+  for (Node *n : *variables)
+    fill(n);
+  orders->back().each(fill);
+  for (Node *n : *conditionals)
+    fill(n);
+  return !variables->empty();
+}
+
+// The class of an operand in canonical order.
+int class_of(const Node *n) {
+  switch (n->type) {
+  case TYPE_NUMBER:
+    return 0;
+  case TYPE_VARIABLE:
+    return 1;
+  case TYPE_OPERATOR:
+    return 2;
+  case TYPE_CONDITIONAL:
+    return 3;
+  default:
+    corrupt_chain();
+  }
+}
+
+// A chain of one node, the most common one, sorted without the machinery:
+// its two operands change places when the right one is of an earlier
+// class, or of the same class with a smaller key.
+bool sort_pair(Node *n, std::vector<Node *> &todo) {
+  Operator &o = n->data.op;
+  int cl = class_of(o.left), cr = class_of(o.right);
+  bool swap = cr < cl;
+  if (cr == cl) {
+    switch (cl) {
+    case 0:
+      swap = o.right->data.value < o.left->data.value;
+      break;
+    case 1:
+      swap = static_cast<signed char>(o.right->data.name) <
+             static_cast<signed char>(o.left->data.name);
+      break;
+    case 2:
+      swap = o.right->data.op.operator_ < o.left->data.op.operator_;
+      break;
+    }
+  }
+  if (swap)
+    std::swap(o.left, o.right);
+  for (Node *k : {o.left, o.right})
+    if (k->type == TYPE_OPERATOR || k->type == TYPE_CONDITIONAL)
+      todo.push_back(k);
+  return cl == 1 || cr == 1;
+}
+
+} // namespace
+
+List *get_operands(Node *root, std::int32_t op) {
+  if (!is_chain_node(root, op))
+    return nullptr;
+  List *l = new_list();
+  walk_chain(
+      root, op, [l](Node *, Node **slot) { add_node(l, *slot); },
+      [](Node *, Shape) {});
+  return l;
+}
+
+bool sort_tree_has_variables(Node *root) {
+  bool variables = false;
+  Scratch<Node *, struct SortTreeTag> todo;
+  todo->push_back(root);
+  while (!todo->empty()) {
+    Node *n = todo->back();
+    todo->pop_back();
+    std::int32_t op = n->type == TYPE_OPERATOR ? n->data.op.operator_ : 0;
+    if (n->type == TYPE_VARIABLE) {
+      variables = true;
+    } else if ((op == OP_ADD || op == OP_MUL) && shape_of(n, op) == NO_CHAIN &&
+               n->data.op.left && n->data.op.right) {
+      variables = sort_pair(n, *todo) || variables;
+    } else if (op == OP_ADD || op == OP_MUL) {
+      variables = sort_chain(n, op, *todo) || variables;
+    } else {
+      Node *kids[3];
+      children_of(n, kids);
+      for (Node *k : kids)
+        if (k)
+          todo->push_back(k);
+    }
+  }
+  return variables;
+}
+
+void sort_tree(Node *root) { sort_tree_has_variables(root); }
+
+} // namespace quorvex

@@ -1,0 +1,130 @@
+// Substitution: asking for the value of each variable and putting the
+// reduced answer into every occurrence.
+#include "substitute.h"
+
+#include "grammar.h"
+#include "io.h"
+#include "reduce.h"
+#include "rules.h"
+#include "scratch.h"
+
+#include <string>
+#include <vector>
+
+namespace quorvex {
+
+namespace {
+
+// Calls `visit` on every node in depth-first order, left before right and
+// condition before branches; `visit` returns false to skip a node's
+// children.
+template <typename Visit> void walk(Node *root, Visit visit) {
+  Scratch<Node *, struct WalkTag> todo;
+  todo->push_back(root);
+  while (!todo->empty()) {
+    Node *n = todo->back();
+    todo->pop_back();
+    if (!visit(n))
+      continue;
+    Node *kids[3];
+    for (int i = children_of(n, kids); i-- > 0;)
+      if (kids[i])
+        todo->push_back(kids[i]);
+  }
+}
+
+bool has_variables(Node *root) {
+  bool found = false;
+  walk(root, [&found](Node *n) {
+    found = found || is_variable(n);
+    return !found;
+  });
+  return found;
+}
+
+// The variables of a tree, in one walk: the distinct letters in order of
+// first occurrence, and where each letter occurs.
+struct Occurrences {
+  std::string letters;
+  std::vector<std::vector<Node *>> at; // one list per letter
+
+  void add(Node *n) {
+    std::size_t i = letters.find(n->data.name);
+    if (i == std::string::npos) {
+      i = letters.size();
+      letters += n->data.name;
+      at.emplace_back();
+    }
+    at[i].push_back(n);
+  }
+};
+
+Occurrences find_variables(Node *root) {
+  Occurrences found;
+  walk(root, [&found](Node *n) {
+    if (is_variable(n))
+      found.add(n);
+    return true;
+  });
+  return found;
+}
+
+// Overwrites the occurrence `n` with its own copy of `value`.
+void replace(Node *n, const Node *value) {
+  if (value->type == TYPE_NUMBER || value->type == TYPE_VARIABLE)
+    *n = *value;
+  else
+    take_over(n, copy_tree(value));
+}
+
+} // namespace
+
+bool replace_variables(Node **root, std::FILE *in) {
+  if ((*root)->type == TYPE_NUMBER)
+    return true;
+  std::string answer;
+  // Each pass asks for the letters that the tree holds when it begins, in
+  // order of first occurrence, and overwrites every occurrence of a letter
+  // with its answer, also inside answers inserted earlier in the pass. A
+  // letter that an answer brings in is asked for in this pass if its turn
+  // is still to come, and otherwise in the next one.
+  for (bool again = true; again;) {
+    again = false;
+    Occurrences pass = find_variables(*root);
+    for (std::size_t turn = 0; turn < pass.letters.size(); ++turn) {
+      char letter = pass.letters[turn];
+      TreePtr value;
+      while (!value) {
+        std::printf("value of variable %c: ", letter);
+        std::fflush(stdout);
+        if (!read_line(in, answer)) {
+          std::fprintf(stderr, "cannot read value of variable %c\n", letter);
+          return false;
+        }
+        value.reset(parse(answer));
+        if (!value)
+          std::fputs("cannot create parse tree\n", stderr);
+      }
+      reduce(value.get());
+      bool varied = has_variables(value.get());
+      for (Node *n : pass.at[turn]) {
+        replace(n, value.get());
+        if (!varied)
+          continue;
+        walk(n, [&](Node *v) {
+          if (!is_variable(v))
+            return true;
+          std::size_t later = pass.letters.find(v->data.name, turn + 1);
+          if (later == std::string::npos)
+            again = true;
+          else
+            pass.at[later].push_back(v);
+          return true;
+        });
+      }
+    }
+  }
+  return true;
+}
+
+} // namespace quorvex

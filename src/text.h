@@ -1,0 +1,25 @@
+// Formula text: the canonical string of a sub-tree, which is also what makes
+// two sub-trees equal.
+#pragma once
+
+#include "node.h"
+
+#include <optional>
+#include <string>
+
+namespace quorvex {
+
+/// Returns the formula text of the tree, or nothing for a null tree.
+std::optional<std::string> get_formula(const Node *root);
+/// Stores the formula text of every operator and conditional node of the tree
+/// in its `formula` field.
+void update(Node *root);
+
+/// 1 when both are numbers with equal values or variables with one letter.
+int cmp_nodes(const Node *a, const Node *b);
+/// 1 when the two trees are the same expression: their formula texts match,
+/// a right operand of - / ^ E with its parent's code counts as bracketed,
+/// numbers match only bit for bit, and a NaN matches nothing.
+int cmp_trees(const Node *a, const Node *b);
+
+} // namespace quorvex
