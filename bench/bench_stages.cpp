@@ -140,8 +140,8 @@ void bm_delete(benchmark::State &state, const Shape &shape) {
   report(state, in);
 }
 
-// Reduction is still the literal algorithm, cubic or worse on long chains,
-// hence its smaller default sizes.
+// Reduction's sizes can be set apart from the others, so that a slow shape
+// can be measured at sizes it can afford.
 const bool registered = [] {
   struct Stage {
     const char *name;

@@ -1,4 +1,4 @@
-#include "literal.h"
+#include "reference.h"
 
 #include "grammar.h"
 #include "grammar_rules.h"
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace quorvex::literal {
+namespace quorvex::reference {
 
 namespace {
 
@@ -321,7 +321,7 @@ void gather_like_terms(void *, Node *n) {
 }
 
 bool same_tree(void *, const Node *l, const Node *r) {
-  return literal::cmp_trees(l, r) == 1;
+  return reference::cmp_trees(l, r) == 1;
 }
 
 } // namespace
@@ -341,15 +341,15 @@ std::string get_formula(const Node *root) {
 
 void sort_tree(Node *root) {
   if (root->type == TYPE_CONDITIONAL) {
-    literal::sort_tree(root->data.con.condition);
-    literal::sort_tree(root->data.con.true_);
-    literal::sort_tree(root->data.con.false_);
+    reference::sort_tree(root->data.con.condition);
+    reference::sort_tree(root->data.con.true_);
+    reference::sort_tree(root->data.con.false_);
     return;
   }
   if (root->type != TYPE_OPERATOR)
     return;
-  literal::sort_tree(root->data.op.left);
-  literal::sort_tree(root->data.op.right);
+  reference::sort_tree(root->data.op.left);
+  reference::sort_tree(root->data.op.right);
   std::int32_t op = root->data.op.operator_;
   if (op != OP_ADD && op != OP_MUL)
     return;
@@ -397,16 +397,16 @@ int cmp_trees(const Node *a, const Node *b) {
 void reduce(Node *root) {
   if (!root)
     return;
-  literal::sort_tree(root);
+  reference::sort_tree(root);
   if (root->type == TYPE_OPERATOR) {
-    literal::reduce(root->data.op.left);
-    literal::reduce(root->data.op.right);
+    reference::reduce(root->data.op.left);
+    reference::reduce(root->data.op.right);
     if (!root->data.op.left || !root->data.op.right)
       return;
   } else if (root->type == TYPE_CONDITIONAL) {
-    literal::reduce(root->data.con.condition);
-    literal::reduce(root->data.con.true_);
-    literal::reduce(root->data.con.false_);
+    reference::reduce(root->data.con.condition);
+    reference::reduce(root->data.con.true_);
+    reference::reduce(root->data.con.false_);
   } else {
     return;
   }
@@ -487,11 +487,11 @@ bool replace_variables(Node **root, std::FILE *in) {
         if (!value)
           std::fputs("cannot create parse tree\n", stderr);
       }
-      literal::reduce(value.get());
+      reference::reduce(value.get());
       replace(letter, root, value.get());
     }
   }
   return true;
 }
 
-} // namespace quorvex::literal
+} // namespace quorvex::reference

@@ -1,6 +1,6 @@
 // The fast parser, ordering, comparison and reduction must give exactly what
 // their plain recursive versions give. Both run on many random formulas.
-#include "literal.h"
+#include "reference.h"
 
 #include "eval.h"
 #include "grammar.h"
@@ -161,7 +161,7 @@ std::vector<std::string> random_formulas(unsigned seed, int count, int budget) {
   return out;
 }
 
-TEST(Literal, ParserMatchesRecursiveParser) {
+TEST(Reference, ParserMatchesRecursiveParser) {
   std::vector<std::string> texts = random_formulas(1, 400, 60);
   // Damaged texts reach every diagnostic.
   for (std::size_t i = 0; i < texts.size(); i += 3)
@@ -173,31 +173,31 @@ TEST(Literal, ParserMatchesRecursiveParser) {
     TreePtr fast(parse(text.c_str()));
     std::string fast_out = testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
-    TreePtr slow(literal::parse(text.c_str()));
+    TreePtr slow(reference::parse(text.c_str()));
     std::string slow_out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(fast_out, slow_out);
     ASSERT_TRUE(same_tree(fast.get(), slow.get()));
     if (fast) {
-      EXPECT_EQ(*get_formula(fast.get()), literal::get_formula(slow.get()));
+      EXPECT_EQ(*get_formula(fast.get()), reference::get_formula(slow.get()));
     }
   }
 }
 
-TEST(Literal, SortMatchesExchangeSorts) {
+TEST(Reference, SortMatchesExchangeSorts) {
   for (const std::string &text : random_formulas(2, 600, 120)) {
     SCOPED_TRACE(text);
     TreePtr fast(parse(text.c_str()));
     ASSERT_TRUE(fast);
     TreePtr slow(copy_tree(fast.get()));
     sort_tree(fast.get());
-    literal::sort_tree(slow.get());
+    reference::sort_tree(slow.get());
     ASSERT_TRUE(same_tree(fast.get(), slow.get(), true))
         << bracketed(fast.get()) << "\n"
         << bracketed(slow.get());
   }
 }
 
-TEST(Literal, OperatorsOfOneCodeKeepTheExchangeOrder) {
+TEST(Reference, OperatorsOfOneCodeKeepTheExchangeOrder) {
   // Sums of differences, quotients and powers in every nesting, where only
   // the order of equal codes tells the sorts apart.
   const char *const kParts[] = {"(a-b)", "(c/d)", "(e^f)", "(g-h)", "(x*y)",
@@ -215,14 +215,14 @@ TEST(Literal, OperatorsOfOneCodeKeepTheExchangeOrder) {
     TreePtr fast(parse(text.c_str()));
     TreePtr slow(copy_tree(fast.get()));
     sort_tree(fast.get());
-    literal::sort_tree(slow.get());
+    reference::sort_tree(slow.get());
     ASSERT_TRUE(same_tree(fast.get(), slow.get()))
         << bracketed(fast.get()) << "\n"
         << bracketed(slow.get());
   }
 }
 
-TEST(Literal, TreeComparisonMatchesExactTexts) {
+TEST(Reference, TreeComparisonMatchesExactTexts) {
   std::vector<std::string> texts = random_formulas(4, 300, 12);
   std::vector<TreePtr> trees;
   for (const std::string &text : texts) {
@@ -235,7 +235,7 @@ TEST(Literal, TreeComparisonMatchesExactTexts) {
       SCOPED_TRACE(bracketed(trees[i].get()) + " vs " +
                    bracketed(trees[j].get()));
       ASSERT_EQ(cmp_trees(trees[i].get(), trees[j].get()),
-                literal::cmp_trees(trees[i].get(), trees[j].get()));
+                reference::cmp_trees(trees[i].get(), trees[j].get()));
     }
 }
 
@@ -264,15 +264,19 @@ run_pipeline(const std::string &text, const std::string &answers,
   reduction(root);
   std::string after_second = bracketed(root);
   long double value = calculate_parse_tree(root);
-  char bits[64];
+  // All ten bytes of the extended format: sign, exponent and the whole
+  // mantissa.
   unsigned char raw[16] = {};
   std::memcpy(raw, &value, 10);
-  std::snprintf(bits, sizeof bits, "%Lg/%02x%02x%02x%02x", value, raw[9],
-                raw[8], raw[1], raw[0]);
+  char bits[64];
+  int at = std::snprintf(bits, sizeof bits, "%Lg/", value);
+  for (int i = 9; i >= 0; --i)
+    at += std::snprintf(bits + at, sizeof bits - static_cast<std::size_t>(at),
+                        "%02x", raw[i]);
   return after_first + "|" + prompts + "|" + after_second + "|" + bits;
 }
 
-TEST(Literal, ReductionMatchesPlainReduction) {
+TEST(Reference, ReductionMatchesPlainReduction) {
   const std::string kAnswers = "2\n-0\n0\n1\n3.5\n0\n1E-70\n-2\n1\n";
   std::vector<std::string> texts = random_formulas(5, 800, 150);
   // Like terms in quantity: lone letters, simple products, both.
@@ -305,12 +309,12 @@ TEST(Literal, ReductionMatchesPlainReduction) {
   for (const std::string &text : texts) {
     SCOPED_TRACE(text);
     std::string fast = run_pipeline(text, kAnswers, reduce);
-    std::string slow = run_pipeline(text, kAnswers, literal::reduce);
+    std::string slow = run_pipeline(text, kAnswers, reference::reduce);
     ASSERT_EQ(fast, slow);
   }
 }
 
-TEST(Literal, SubstitutionMatchesPlainSubstitution) {
+TEST(Reference, SubstitutionMatchesPlainSubstitution) {
   // Answers that bring in letters asked later in the pass, earlier, the
   // letter itself, and letters not yet in the formula, before numbers end
   // every chain of questions.
@@ -326,8 +330,8 @@ TEST(Literal, SubstitutionMatchesPlainSubstitution) {
     for (const char *answers : kAnswers) {
       SCOPED_TRACE(text + " with " + answers);
       std::string fast = run_pipeline(text, answers, reduce);
-      std::string slow = run_pipeline(text, answers, literal::reduce,
-                                      literal::replace_variables);
+      std::string slow = run_pipeline(text, answers, reference::reduce,
+                                      reference::replace_variables);
       ASSERT_EQ(fast, slow);
     }
 }

@@ -1,0 +1,41 @@
+// The reference: straightforward recursive versions of the parser, the
+// formula text, the canonical ordering, the tree comparison, the reduction
+// and the substitution, written exactly as their rules read. The program
+// uses faster equivalents; the tests and a fuzz target compare the two on
+// many random formulas, so these must never be "improved". Linked into the
+// tests only.
+//
+// What the reference shares with the program, and so cannot check:
+// - the rewrite rules of one node (apply_rules in rules.h), which both
+//   reductions apply once the operands are reduced;
+// - the number lexer and the letter rule (grammar::Num, grammar::Var) and
+//   the final diagnostics (grammar::finish);
+// - read_line (io.h), and the parser of the answers, which is the
+//   program's own parse;
+// - the chain operands (get_operands and get_parent in order.h).
+#pragma once
+
+#include "node.h"
+
+#include <cstdio>
+#include <string>
+
+namespace quorvex::reference {
+
+/// Returns the tree of the text, or null after printing a diagnostic.
+Node *parse(const char *string);
+/// The formula text, built by recursion.
+std::string get_formula(const Node *root);
+/// Sorts every sub-chain bottom-up with exchange sorts.
+void sort_tree(Node *root);
+/// Compares two trees through exact texts: numbers by their bits, a right
+/// operand of - / ^ E with its parent's code bracketed, NaN never equal.
+int cmp_trees(const Node *a, const Node *b);
+/// Reduces with a full sort at every level and like terms gathered over the
+/// whole chain at every chain node.
+void reduce(Node *root);
+/// Substitutes the variables letter by letter, walking the whole tree for
+/// each letter; answers are reduced with the reduction above.
+bool replace_variables(Node **root, std::FILE *in);
+
+} // namespace quorvex::reference
