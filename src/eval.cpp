@@ -2,6 +2,7 @@
 #include "eval.h"
 
 #include "scratch.h"
+#include "walk.h"
 
 #include <cmath>
 
@@ -37,56 +38,44 @@ long double apply_operator(std::int32_t op, long double l, long double r) {
 }
 
 long double calculate_parse_tree(const Node *root) {
-  // Post-order with explicit stacks, one child at a time; leaves go straight
-  // onto the value stack. A conditional evaluates its condition first and
-  // then only the branch chosen.
-  struct Frame {
-    const Node *node;
-    int stage;
-  };
-  auto leaf = [](const Node *n) {
-    return n->type != TYPE_OPERATOR && n->type != TYPE_CONDITIONAL;
-  };
-  auto leaf_value = [](const Node *n) -> long double {
-    return n->type == TYPE_NUMBER ? n->data.value : 0;
-  };
-  if (leaf(root))
-    return leaf_value(root);
-  Scratch<Frame, struct CalculateTag> todo;
+  // Post-order: a leaf pushes its value, an operator combines the top two.
+  // A conditional takes its condition's value off the stack and then walks
+  // only the branch it selects, whose value stands for its own.
   Scratch<long double, struct ValuesTag> values;
-  todo->push_back({root, 0});
-  while (!todo->empty()) {
-    Frame &f = todo->back();
-    const Node *n = f.node;
-    const Node *next = nullptr;
-    if (n->type == TYPE_OPERATOR) {
-      if (f.stage < 2) {
-        next = f.stage++ == 0 ? n->data.op.left : n->data.op.right;
-      } else {
-        todo->pop_back();
-        long double r = values->back();
-        values->pop_back();
-        values->back() =
-            apply_operator(n->data.op.operator_, values->back(), r);
-        continue;
-      }
-    } else if (f.stage == 0) {
-      next = n->data.con.condition;
-      f.stage = 1;
-    } else if (f.stage == 1) {
-      long double c = values->back();
-      values->pop_back();
-      next = c != 0 ? n->data.con.true_ : n->data.con.false_;
-      f.stage = 2;
-    } else {
-      todo->pop_back();
-      continue;
-    }
-    if (leaf(next))
-      values->push_back(leaf_value(next));
-    else
-      todo->push_back({next, 0});
-  }
+  auto pop = [&values] {
+    long double v = values->back();
+    values->pop_back();
+    return v;
+  };
+  walk<struct CalculateTag>(
+      root, [&](const Node *n, Event e, const Node *, int child) {
+        switch (kind_of(n)) {
+        case Kind::number:
+          if (e == ENTER)
+            values->push_back(n->data.value);
+          return NEXT;
+        case Kind::variable:
+        case Kind::invalid:
+          if (e == ENTER)
+            values->push_back(0);
+          return NEXT;
+        case Kind::operator_:
+          if (e == LEAVE) {
+            long double r = pop();
+            values->back() =
+                apply_operator(n->data.op.operator_, values->back(), r);
+          }
+          return NEXT;
+        case Kind::conditional:
+          if (e != BETWEEN)
+            return NEXT;
+          if (child != 0)
+            return SKIP;
+          // NaN is not zero, so it selects the true branch.
+          return pop() != 0 ? 1 : 2;
+        }
+        return NEXT;
+      });
   return values->back();
 }
 

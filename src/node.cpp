@@ -3,6 +3,7 @@
 #include "node.h"
 
 #include "scratch.h"
+#include "walk.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -119,35 +120,16 @@ void delete_node(Node *old) {
 }
 
 void delete_tree(Node *old) {
-  // An explicit stack instead of recursion: a sum of a million terms is a
-  // million levels deep.
-  // Leaves are released at once, so that the stack holds only nodes with
-  // children of their own and a chain's stack stays short.
-  if (!old)
-    return;
-  if (old->type == TYPE_NUMBER || old->type == TYPE_VARIABLE) {
-    delete_node(old);
-    return;
-  }
-  Scratch<Node *, struct DeleteTreeTag> todo;
-  todo->push_back(old);
-  while (!todo->empty()) {
-    Node *n = todo->back();
-    todo->pop_back();
-    Node *kids[3];
-    children_of(n, kids);
-    if (n->type == INVALID)
-      std::fwrite("ERROR\n", 1, 6, stderr);
-    for (Node *k : kids) {
-      if (!k)
-        continue;
-      if (k->type == TYPE_NUMBER || k->type == TYPE_VARIABLE)
-        delete_node(k);
-      else
-        todo->push_back(k);
+  // Children first, then the node: the walk never looks at a node again
+  // once it has been left.
+  walk<struct DeleteTreeTag>(old, [](Node *n, Event e, Node *, int) {
+    if (e == LEAVE) {
+      if (n->type == INVALID)
+        std::fwrite("ERROR\n", 1, 6, stderr);
+      delete_node(n);
     }
-    delete_node(n);
-  }
+    return NEXT;
+  });
 }
 
 Node *set_childs(Node *root, Node *left, Node *right) {
@@ -197,41 +179,33 @@ std::int32_t atoo(char op) {
 }
 
 Node *copy_tree(const Node *root) {
-  if (!root)
-    return nullptr;
-  // Copy each record whole, then replace the child pointers it carries over
-  // by copies of their own; the stack holds copies whose children still
-  // point into the original.
-  auto copy_record = [](const Node *from) {
-    Node *to = new_node();
-    *to = *from;
-    if (from->formula) {
-      to->formula = strdup(from->formula);
-      if (!to->formula)
-        die("strdup");
-    }
-    return to;
-  };
-  Node *top = copy_record(root);
-  std::vector<Node *> todo{top};
-  while (!todo.empty()) {
-    Node *n = todo.back();
-    todo.pop_back();
-    Node **slots[3] = {nullptr, nullptr, nullptr};
-    if (n->type == TYPE_OPERATOR) {
-      slots[0] = &n->data.op.left;
-      slots[1] = &n->data.op.right;
-    } else if (n->type == TYPE_CONDITIONAL) {
-      slots[0] = &n->data.con.condition;
-      slots[1] = &n->data.con.true_;
-      slots[2] = &n->data.con.false_;
-    }
-    for (Node **slot : slots)
-      if (slot && *slot) {
-        *slot = copy_record(*slot);
-        todo.push_back(*slot);
-      }
-  }
+  // Each record is copied whole as it is entered, and the copy put into its
+  // parent's copy, in the place the original holds; `copies` holds the
+  // copies of the nodes entered and not yet left.
+  Node *top = nullptr;
+  Scratch<Node *, struct CopyTreeTag> copies;
+  walk<struct CopyTreeTag>(
+      root, [&](const Node *n, Event e, const Node *parent, int index) {
+        if (e == LEAVE) {
+          copies->pop_back();
+          return NEXT;
+        }
+        if (e == ENTER) {
+          Node *to = new_node();
+          *to = *n;
+          if (n->formula) {
+            to->formula = strdup(n->formula);
+            if (!to->formula)
+              die("strdup");
+          }
+          if (parent)
+            *child_slot(copies->back(), index) = to;
+          else
+            top = to;
+          copies->push_back(to);
+        }
+        return NEXT;
+      });
   return top;
 }
 

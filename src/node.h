@@ -88,23 +88,62 @@ struct TreeDeleter {
 /// Owns a whole tree.
 using TreePtr = std::unique_ptr<Node, TreeDeleter>;
 
-/// Stores the children of `n` in order (left and right operand, or condition,
-/// true and false branch) and returns how many places a node of its type
-/// has; leaves have none.
-inline int children_of(const Node *n, Node *(&kids)[3]) {
-  kids[0] = kids[1] = kids[2] = nullptr;
-  if (n->type == TYPE_OPERATOR) {
-    kids[0] = n->data.op.left;
-    kids[1] = n->data.op.right;
-    return 2;
+/// The kinds of node, for the switches that the compiler checks for
+/// completeness: a kind added here shows up at every switch that lacks it.
+enum class Kind : std::uint8_t {
+  number,
+  variable,
+  operator_,
+  conditional,
+  invalid
+};
+
+inline Kind kind_of(const Node *n) {
+  switch (n->type) {
+  case TYPE_NUMBER:
+    return Kind::number;
+  case TYPE_VARIABLE:
+    return Kind::variable;
+  case TYPE_OPERATOR:
+    return Kind::operator_;
+  case TYPE_CONDITIONAL:
+    return Kind::conditional;
+  default:
+    return Kind::invalid;
   }
-  if (n->type == TYPE_CONDITIONAL) {
-    kids[0] = n->data.con.condition;
-    kids[1] = n->data.con.true_;
-    kids[2] = n->data.con.false_;
+}
+
+/// How many child places a node of its kind has; leaves have none.
+inline int arity_of(const Node *n) {
+  switch (kind_of(n)) {
+  case Kind::operator_:
+    return 2;
+  case Kind::conditional:
     return 3;
+  case Kind::number:
+  case Kind::variable:
+  case Kind::invalid:
+    return 0;
   }
   return 0;
+}
+
+/// The address of child `i` of `n`, for 0 <= i < arity_of(n), in order: the
+/// left and right operand, or the condition, true and false branch.
+inline Node **child_slot(Node *n, int i) {
+  switch (kind_of(n)) {
+  case Kind::operator_:
+    return i == 0 ? &n->data.op.left : &n->data.op.right;
+  case Kind::conditional:
+    return i == 0   ? &n->data.con.condition
+           : i == 1 ? &n->data.con.true_
+                    : &n->data.con.false_;
+  case Kind::number:
+  case Kind::variable:
+  case Kind::invalid:
+    break;
+  }
+  return nullptr;
 }
 
 /// Returns a deep copy of the tree, owned by the caller; null for null.

@@ -17,23 +17,14 @@ namespace quorvex {
 Node *get_parent(Node *root, const Node *search) {
   // A node has at most one parent, so the order of the search cannot change
   // its result.
-  std::vector<Node *> todo;
-  if (root)
-    todo.push_back(root);
-  while (!todo.empty()) {
-    Node *n = todo.back();
-    todo.pop_back();
-    Node *kids[3];
-    children_of(n, kids);
-    for (Node *k : kids) {
-      if (!k)
-        continue;
-      if (k == search)
-        return n;
-      todo.push_back(k);
-    }
-  }
-  return nullptr;
+  Node *found = nullptr;
+  walk<struct GetParentTag>(root, [&](Node *n, Event e, Node *parent, int) {
+    if (e != ENTER || n != search)
+      return NEXT;
+    found = parent;
+    return STOP;
+  });
+  return found;
 }
 
 namespace {
@@ -197,9 +188,9 @@ void sort_values(std::vector<long double> &v) {
     out = std::fill_n(out, keys[i].count, keys[i].value);
 }
 
-// Puts one whole chain into canonical order and queues its compound
-// operands, whose own chains are sorted independently.
-bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
+// Puts one whole chain into canonical order; the chains inside its
+// operands are sorted on their own.
+void sort_chain(Node *top, std::int32_t op) {
   Scratch<Node **, struct SlotsTag> slots;
   Scratch<OperatorOrder, struct OrdersTag> orders;
   auto add = [](OperatorOrder &order, Node *operand) {
@@ -241,24 +232,22 @@ bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
   std::size_t numbers = 0, operators = 0;
   for (Node **slot : *slots) {
     Node *n = *slot;
-    switch (n->type) {
-    case TYPE_NUMBER:
+    switch (kind_of(n)) {
+    case Kind::number:
       ++numbers;
       if (!std::isnan(n->data.value))
         values->push_back(n->data.value);
       break;
-    case TYPE_VARIABLE:
+    case Kind::variable:
       variables->push_back(n);
       break;
-    case TYPE_CONDITIONAL:
+    case Kind::conditional:
       conditionals->push_back(n);
-      todo.push_back(n);
       break;
-    case TYPE_OPERATOR:
+    case Kind::operator_:
       ++operators;
-      todo.push_back(n);
       break;
-    default:
+    case Kind::invalid:
       corrupt_chain();
     }
   }
@@ -291,29 +280,29 @@ bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &todo) {
   orders->back().each(fill);
   for (Node *n : *conditionals)
     fill(n);
-  return !variables->empty();
 }
 
 // The class of an operand in canonical order.
 int class_of(const Node *n) {
-  switch (n->type) {
-  case TYPE_NUMBER:
+  switch (kind_of(n)) {
+  case Kind::number:
     return 0;
-  case TYPE_VARIABLE:
+  case Kind::variable:
     return 1;
-  case TYPE_OPERATOR:
+  case Kind::operator_:
     return 2;
-  case TYPE_CONDITIONAL:
+  case Kind::conditional:
     return 3;
-  default:
-    corrupt_chain();
+  case Kind::invalid:
+    break;
   }
+  corrupt_chain();
 }
 
 // A chain of one node, the most common one, sorted without the machinery:
 // its two operands change places when the right one is of an earlier
 // class, or of the same class with a smaller key.
-bool sort_pair(Node *n, std::vector<Node *> &todo) {
+void sort_pair(Node *n) {
   Operator &o = n->data.op;
   int cl = class_of(o.left), cr = class_of(o.right);
   bool swap = cr < cl;
@@ -333,10 +322,6 @@ bool sort_pair(Node *n, std::vector<Node *> &todo) {
   }
   if (swap)
     std::swap(o.left, o.right);
-  for (Node *k : {o.left, o.right})
-    if (k->type == TYPE_OPERATOR || k->type == TYPE_CONDITIONAL)
-      todo.push_back(k);
-  return cl == 1 || cr == 1;
 }
 
 } // namespace
@@ -352,28 +337,27 @@ List *get_operands(Node *root, std::int32_t op) {
 }
 
 bool sort_tree_has_variables(Node *root) {
+  // A chain is sorted whole when the walk enters its head, before the walk
+  // goes on into it; its other chain nodes are met on the way and left as
+  // they are, and the operands in its slots are sorted in turn.
   bool variables = false;
-  Scratch<Node *, struct SortTreeTag> todo;
-  todo->push_back(root);
-  while (!todo->empty()) {
-    Node *n = todo->back();
-    todo->pop_back();
-    std::int32_t op = n->type == TYPE_OPERATOR ? n->data.op.operator_ : 0;
-    if (n->type == TYPE_VARIABLE) {
-      variables = true;
-    } else if ((op == OP_ADD || op == OP_MUL) && shape_of(n, op) == NO_CHAIN &&
-               n->data.op.left && n->data.op.right) {
-      variables = sort_pair(n, *todo) || variables;
-    } else if (op == OP_ADD || op == OP_MUL) {
-      variables = sort_chain(n, op, *todo) || variables;
-    } else {
-      Node *kids[3];
-      children_of(n, kids);
-      for (Node *k : kids)
-        if (k)
-          todo->push_back(k);
-    }
-  }
+  walk<struct SortTreeTag>(
+      root, [&variables](Node *n, Event e, Node *parent, int) {
+        if (e != ENTER)
+          return NEXT;
+        if (n->type == TYPE_VARIABLE)
+          variables = true;
+        if (n->type != TYPE_OPERATOR)
+          return NEXT;
+        std::int32_t op = n->data.op.operator_;
+        if ((op != OP_ADD && op != OP_MUL) || is_chain_node(parent, op))
+          return NEXT;
+        if (shape_of(n, op) == NO_CHAIN && n->data.op.left && n->data.op.right)
+          sort_pair(n);
+        else
+          sort_chain(n, op);
+        return NEXT;
+      });
   return variables;
 }
 

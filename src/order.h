@@ -5,6 +5,7 @@
 
 #include "node.h"
 #include "scratch.h"
+#include "walk.h"
 
 #include <vector>
 
@@ -39,38 +40,33 @@ inline Shape shape_of(const Node *n, std::int32_t op) {
 }
 
 // Calls on_slot with the owner and address of every slot of the chain below
-// `root`, in slot order, and on_node with each chain node and its shape as soon
-// as all the slots below it have been seen. Uses no recursion.
+// `root`, in slot order, and on_node with each chain node and its shape as
+// soon as all the slots below it have been seen. The walk enters chain nodes
+// only: each one continues into the chain children its shape has, and its
+// own slots are reported when it is left.
 template <typename OnSlot, typename OnNode>
 void walk_chain(Node *root, std::int32_t op, OnSlot on_slot, OnNode on_node) {
-  struct Item {
-    Node *node;
-    int stage;
-  };
-  Scratch<Item, struct WalkChainTag> stack;
-  stack->push_back({root, 0});
-  while (!stack->empty()) {
-    Item &it = stack->back();
-    Operator &o = it.node->data.op;
-    Shape shape = shape_of(it.node, op);
-    if (it.stage == 0 && shape != NO_CHAIN) {
-      it.stage = 1;
-      stack->push_back({shape == RIGHT_CHAIN ? o.right : o.left, 0});
-      continue;
+  walk<struct WalkChainTag>(root, [&](Node *n, Event e, Node *, int) {
+    Shape shape = shape_of(n, op);
+    Operator &o = n->data.op;
+    switch (e) {
+    case ENTER:
+      return shape == BOTH_CHAINS   ? NEXT
+             : shape == LEFT_CHAIN  ? 0
+             : shape == RIGHT_CHAIN ? 1
+                                    : SKIP;
+    case BETWEEN:
+      return shape == BOTH_CHAINS ? NEXT : SKIP;
+    case LEAVE:
+      if (shape == NO_CHAIN || shape == RIGHT_CHAIN)
+        on_slot(n, &o.left);
+      if (shape == NO_CHAIN || shape == LEFT_CHAIN)
+        on_slot(n, &o.right);
+      on_node(n, shape);
+      break;
     }
-    if (it.stage == 1 && shape == BOTH_CHAINS) {
-      it.stage = 2;
-      stack->push_back({o.right, 0});
-      continue;
-    }
-    if (shape == NO_CHAIN || shape == RIGHT_CHAIN)
-      on_slot(it.node, &o.left);
-    if (shape == NO_CHAIN || shape == LEFT_CHAIN)
-      on_slot(it.node, &o.right);
-    Node *done = it.node;
-    stack->pop_back();
-    on_node(done, shape);
-  }
+    return NEXT;
+  });
 }
 
 } // namespace quorvex

@@ -7,6 +7,7 @@
 #include "rules.h"
 #include "scratch.h"
 #include "text.h"
+#include "walk.h"
 
 #include <memory>
 #include <unordered_map>
@@ -252,46 +253,31 @@ void reduce(Node *root) {
     // are reduced, and every condition is a number: the whole tree folds,
     // bottom-up, to the value that evaluation gives on the sorted tree.
     long double value = calculate_parse_tree(root);
-    Node *kids[3];
-    children_of(root, kids);
+    Node *kids[3] = {nullptr, nullptr, nullptr};
+    for (int i = arity_of(root); i-- > 0;)
+      kids[i] = *child_slot(root, i);
     become_number(root, value);
     for (Node *k : kids)
       delete_tree(k);
     return;
   }
-  // Post-order, one child at a time, in the order operator, then left and
-  // right, or condition, true and false branch.
-  struct Frame {
-    Node *node;
-    std::uint8_t next;  // the next child to reduce
-    std::uint8_t parts; // reduced children waiting in `done`
-  };
-  Scratch<Frame, struct ReduceTag> todo;
+  // Post-order: a leaf is reduced as it stands, and a node once all its
+  // children are, from the descriptions they left in `done`. The rules may
+  // rewrite the node left, in place; the walk does not look at it again.
   Scratch<Reduced, struct DoneTag> done;
-  todo->push_back({root, 0, 0});
-  while (!todo->empty()) {
-    Frame &f = todo->back();
-    Node *n = f.node;
-    Node *kids[3];
-    int arity = children_of(n, kids);
-    Node *kid = nullptr;
-    while (!kid && f.next < arity)
-      kid = kids[f.next++];
-    if (kid) {
-      ++f.parts;
-      // A leaf is reduced as it stands.
-      if (kid->type == TYPE_NUMBER || kid->type == TYPE_VARIABLE)
-        done->push_back(Reduced{1, nullptr});
-      else
-        todo->push_back({kid, 0, 0});
-      continue;
-    }
-    int count = f.parts;
-    todo->pop_back();
+  walk<struct ReduceTag>(root, [&done](Node *n, Event e, Node *, int) {
+    if (e == ENTER && arity_of(n) == 0)
+      done->push_back(Reduced{1, nullptr});
+    if (e != LEAVE || arity_of(n) == 0)
+      return NEXT;
+    int count = 0;
+    for (int i = arity_of(n); i-- > 0;)
+      count += *child_slot(n, i) != nullptr;
     Reduced result = settle(n, done->data() + done->size() - count, count);
     done->erase(done->end() - count, done->end());
     done->push_back(std::move(result));
-  }
+    return NEXT;
+  });
 }
 
 } // namespace quorvex

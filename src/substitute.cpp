@@ -6,7 +6,7 @@
 #include "io.h"
 #include "reduce.h"
 #include "rules.h"
-#include "scratch.h"
+#include "walk.h"
 
 #include <string>
 #include <vector>
@@ -15,31 +15,20 @@ namespace quorvex {
 
 namespace {
 
-// Calls `visit` on every node in depth-first order, left before right and
-// condition before branches; `visit` returns false to skip a node's
-// children.
-template <typename Visit> void walk(Node *root, Visit visit) {
-  Scratch<Node *, struct WalkTag> todo;
-  todo->push_back(root);
-  while (!todo->empty()) {
-    Node *n = todo->back();
-    todo->pop_back();
-    if (!visit(n))
-      continue;
-    Node *kids[3];
-    for (int i = children_of(n, kids); i-- > 0;)
-      if (kids[i])
-        todo->push_back(kids[i]);
-  }
+// Calls `visit` on every variable of the tree, in the order of the formula.
+template <typename Tag, typename Visit>
+void each_variable(Node *root, Visit visit) {
+  walk<Tag>(root, [&visit](Node *n, Event e, Node *, int) {
+    if (e == ENTER && is_variable(n))
+      visit(n);
+    return NEXT;
+  });
 }
 
 bool has_variables(Node *root) {
-  bool found = false;
-  walk(root, [&found](Node *n) {
-    found = found || is_variable(n);
-    return !found;
+  return !walk<struct HasVariablesTag>(root, [](Node *n, Event e, Node *, int) {
+    return e == ENTER && is_variable(n) ? STOP : NEXT;
   });
-  return found;
 }
 
 // The variables of a tree, in one walk: the distinct letters in order of
@@ -61,11 +50,8 @@ struct Occurrences {
 
 Occurrences find_variables(Node *root) {
   Occurrences found;
-  walk(root, [&found](Node *n) {
-    if (is_variable(n))
-      found.add(n);
-    return true;
-  });
+  each_variable<struct FindVariablesTag>(root,
+                                         [&found](Node *n) { found.add(n); });
   return found;
 }
 
@@ -111,15 +97,12 @@ bool replace_variables(Node **root, std::FILE *in) {
         replace(n, value.get());
         if (!varied)
           continue;
-        walk(n, [&](Node *v) {
-          if (!is_variable(v))
-            return true;
+        each_variable<struct InsertedTag>(n, [&](Node *v) {
           std::size_t later = pass.letters.find(v->data.name, turn + 1);
           if (later == std::string::npos)
             again = true;
           else
             pass.at[later].push_back(v);
-          return true;
         });
       }
     }

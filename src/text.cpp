@@ -2,6 +2,8 @@
 // that compares through it.
 #include "text.h"
 
+#include "walk.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -13,9 +15,9 @@ namespace quorvex {
 
 namespace {
 
-// The formula text of a tree, taken apart into its tokens. Walking tokens
-// with an explicit stack serves both the text builder and the comparison of
-// two trees, which can then stop at the first difference.
+// The formula text of a tree, taken apart into its tokens. A stream of
+// tokens serves both the text builder and the comparison of two trees,
+// which can then stop at the first difference.
 enum TokenKind : char { TK_END, TK_PUNCT, TK_OP, TK_NUM, TK_VAR, TK_BAD };
 
 struct Token {
@@ -24,81 +26,80 @@ struct Token {
   long double value;
 };
 
-class TokenWalker {
+// How operator operands are bracketed: as the formula text has it, or as
+// equality needs it, where a right operand of - / ^ E that has its parent's
+// code is bracketed too, so that a-(b-c) and (a-b)-c stay apart.
+enum class Brackets : bool { text, exact };
+
+template <typename Tag> class Tokens {
 public:
-  // With `exact`, a right operand of - / ^ E that has its parent's code is
-  // bracketed, so that a-(b-c) and (a-b)-c stay apart.
-  TokenWalker(const Node *root, bool exact) : exact_(exact) {
-    if (root)
-      stack_.push_back(Item{root, TK_END, 0, false});
-  }
+  Tokens(const Node *root, Brackets brackets)
+      : walker_(root), exact_(brackets == Brackets::exact) {}
 
   Token next() {
-    while (!stack_.empty()) {
-      Item it = stack_.back();
-      stack_.pop_back();
-      if (!it.node)
-        return Token{it.kind, it.c, 0};
-      const Node *n = it.node;
-      if (it.wrap) {
-        stack_.push_back(Item{nullptr, TK_PUNCT, ')', false});
-        stack_.push_back(Item{n, TK_END, 0, false});
-        return Token{TK_PUNCT, '(', 0};
-      }
-      switch (n->type) {
-      case TYPE_NUMBER:
-        return Token{TK_NUM, 0, n->data.value};
-      case TYPE_VARIABLE:
-        return Token{TK_VAR, n->data.name, 0};
-      case TYPE_CONDITIONAL:
-        punct(')');
-        child(n->data.con.false_, false);
-        punct('(');
-        punct(':');
-        punct(')');
-        child(n->data.con.true_, false);
-        punct('(');
-        punct('?');
-        punct(')');
-        child(n->data.con.condition, false);
-        return Token{TK_PUNCT, '(', 0};
-      case TYPE_OPERATOR: {
-        std::int32_t op = n->data.op.operator_;
-        const Node *l = n->data.op.left, *r = n->data.op.right;
-        bool keeps_order =
-            op == OP_SUB || op == OP_DIV || op == OP_POW || op == OP_EXP10;
-        child(r, is_operator(r) &&
-                     (r->data.op.operator_ != op || (exact_ && keeps_order)));
-        stack_.push_back(Item{nullptr, TK_OP, otoa(op), false});
-        child(l, is_operator(l) && l->data.op.operator_ != op);
-        break;
-      }
-      default:
-        return Token{TK_BAD, 0, 0};
-      }
+    while (at_ == queued_) {
+      at_ = queued_ = 0;
+      Visit<const Node> v;
+      if (!walker_.next(v))
+        return Token{TK_END, 0, 0};
+      if (Token t = from(v); t.kind != TK_END)
+        return t;
     }
-    return Token{TK_END, 0, 0};
+    return Token{TK_PUNCT, queue_[at_++], 0};
   }
 
 private:
-  struct Item {
-    const Node *node; // null for a fixed token
-    TokenKind kind;
-    char c;
-    bool wrap;
-  };
-
-  static bool is_operator(const Node *n) {
-    return n && n->type == TYPE_OPERATOR;
+  // The token of one event, or TK_END with punctuation queued instead.
+  Token from(const Visit<const Node> &v) {
+    const Node *n = v.node;
+    switch (kind_of(n)) {
+    case Kind::number:
+      return v.event == ENTER ? Token{TK_NUM, 0, n->data.value} : none();
+    case Kind::variable:
+      return v.event == ENTER ? Token{TK_VAR, n->data.name, 0} : none();
+    case Kind::invalid:
+      return v.event == ENTER ? Token{TK_BAD, 0, 0} : none();
+    case Kind::conditional:
+      if (v.event == ENTER)
+        return punct("(");
+      if (v.event == LEAVE)
+        return punct(")");
+      return punct(v.index == 0 ? ")?(" : "):(");
+    case Kind::operator_:
+      if (v.event == BETWEEN)
+        return Token{TK_OP, otoa(n->data.op.operator_), 0};
+      if (!wrapped(n, v.parent, v.index))
+        return none();
+      return punct(v.event == ENTER ? "(" : ")");
+    }
+    return none();
   }
-  void punct(char c) { stack_.push_back(Item{nullptr, TK_PUNCT, c, false}); }
-  void child(const Node *n, bool wrap) {
-    if (n)
-      stack_.push_back(Item{n, TK_END, 0, wrap});
+
+  // An operator operand is bracketed when its code differs from its
+  // parent's, and in exact mode also as the right operand of a parent
+  // whose operands keep their order.
+  bool wrapped(const Node *n, const Node *parent, int index) const {
+    if (!parent || parent->type != TYPE_OPERATOR)
+      return false;
+    std::int32_t op = parent->data.op.operator_;
+    if (n->data.op.operator_ != op)
+      return true;
+    bool keeps_order =
+        op == OP_SUB || op == OP_DIV || op == OP_POW || op == OP_EXP10;
+    return exact_ && index == 1 && keeps_order;
   }
 
+  static Token none() { return Token{TK_END, 0, 0}; }
+  Token punct(const char *text) {
+    for (; *text; ++text)
+      queue_[queued_++] = *text;
+    return none();
+  }
+
+  Walker<Tag, const Node> walker_;
   bool exact_;
-  std::vector<Item> stack_;
+  char queue_[4];
+  int at_ = 0, queued_ = 0;
 };
 
 // Every number is written with 65 decimals; both infinities read "inf".
@@ -126,7 +127,7 @@ std::optional<std::string> get_formula(const Node *root) {
   if (!root)
     return std::nullopt;
   std::string text;
-  TokenWalker walker(root, false);
+  Tokens<struct TextTag> walker(root, Brackets::text);
   for (Token t = walker.next(); t.kind != TK_END; t = walker.next()) {
     if (t.kind == TK_NUM)
       append_number(text, t.value);
@@ -141,29 +142,17 @@ std::optional<std::string> get_formula(const Node *root) {
 void update(Node *root) {
   // Post-order, so every text below is rebuilt before the one above; each is
   // built afresh and ignores the caches below it.
-  std::vector<std::pair<Node *, bool>> todo;
-  if (root)
-    todo.push_back({root, false});
-  while (!todo.empty()) {
-    auto [n, children_done] = todo.back();
-    todo.pop_back();
-    if (n->type != TYPE_OPERATOR && n->type != TYPE_CONDITIONAL)
-      continue;
-    if (children_done) {
-      std::string text = *get_formula(n);
-      char *copy = strdup(text.c_str());
-      if (!copy)
-        die("strdup");
-      std::free(n->formula);
-      n->formula = copy;
-      continue;
-    }
-    todo.push_back({n, true});
-    Node *kids[3];
-    for (int i = children_of(n, kids); i-- > 0;)
-      if (kids[i])
-        todo.push_back({kids[i], false});
-  }
+  walk<struct UpdateTag>(root, [](Node *n, Event e, Node *, int) {
+    if (e != LEAVE || arity_of(n) == 0)
+      return NEXT;
+    std::string text = *get_formula(n);
+    char *copy = strdup(text.c_str());
+    if (!copy)
+      die("strdup");
+    std::free(n->formula);
+    n->formula = copy;
+    return NEXT;
+  });
 }
 
 int cmp_nodes(const Node *a, const Node *b) {
@@ -177,7 +166,8 @@ int cmp_nodes(const Node *a, const Node *b) {
 }
 
 int cmp_trees(const Node *a, const Node *b) {
-  TokenWalker wa(a, true), wb(b, true);
+  Tokens<struct LeftTag> wa(a, Brackets::exact);
+  Tokens<struct RightTag> wb(b, Brackets::exact);
   for (;;) {
     Token ta = wa.next(), tb = wb.next();
     while (ta.kind == TK_BAD)
