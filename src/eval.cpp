@@ -41,6 +41,8 @@ long double calculate_parse_tree(const Node *root) {
   // Post-order: a leaf pushes its value, an operator combines the top two.
   // A conditional takes its condition's value off the stack and then walks
   // only the branch it selects, whose value stands for its own.
+  if (arity_of(root) == 0)
+    return is_number(root) ? root->data.value : 0;
   Scratch<long double, struct ValuesTag> values;
   auto pop = [&values] {
     long double v = values->back();

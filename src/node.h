@@ -113,9 +113,9 @@ inline Kind kind_of(const Node *n) {
   }
 }
 
-/// How many child places a node of its kind has; leaves have none.
-inline int arity_of(const Node *n) {
-  switch (kind_of(n)) {
+/// How many child places a node of the kind has; leaves have none.
+constexpr int arity_of(Kind k) {
+  switch (k) {
   case Kind::operator_:
     return 2;
   case Kind::conditional:
@@ -128,22 +128,26 @@ inline int arity_of(const Node *n) {
   return 0;
 }
 
+// Every walk asks these two for every node, so they test the type directly;
+// the assertions tie them to the kinds above.
+static_assert(arity_of(Kind::operator_) == 2 &&
+              arity_of(Kind::conditional) == 3);
+
+/// How many child places `n` has.
+inline int arity_of(const Node *n) {
+  return n->type == TYPE_OPERATOR      ? 2
+         : n->type == TYPE_CONDITIONAL ? 3
+                                       : 0;
+}
+
 /// The address of child `i` of `n`, for 0 <= i < arity_of(n), in order: the
 /// left and right operand, or the condition, true and false branch.
 inline Node **child_slot(Node *n, int i) {
-  switch (kind_of(n)) {
-  case Kind::operator_:
+  if (n->type == TYPE_OPERATOR)
     return i == 0 ? &n->data.op.left : &n->data.op.right;
-  case Kind::conditional:
-    return i == 0   ? &n->data.con.condition
-           : i == 1 ? &n->data.con.true_
-                    : &n->data.con.false_;
-  case Kind::number:
-  case Kind::variable:
-  case Kind::invalid:
-    break;
-  }
-  return nullptr;
+  return i == 0   ? &n->data.con.condition
+         : i == 1 ? &n->data.con.true_
+                  : &n->data.con.false_;
 }
 
 /// Returns a deep copy of the tree, owned by the caller; null for null.

@@ -188,9 +188,10 @@ void sort_values(std::vector<long double> &v) {
     out = std::fill_n(out, keys[i].count, keys[i].value);
 }
 
-// Puts one whole chain into canonical order; the chains inside its
-// operands are sorted on their own.
-void sort_chain(Node *top, std::int32_t op) {
+// Puts one whole chain into canonical order and queues its compound
+// operands, whose own chains are sorted independently. Tells whether the
+// chain has a letter among its operands.
+bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &queued) {
   Scratch<Node **, struct SlotsTag> slots;
   Scratch<OperatorOrder, struct OrdersTag> orders;
   auto add = [](OperatorOrder &order, Node *operand) {
@@ -243,9 +244,11 @@ void sort_chain(Node *top, std::int32_t op) {
       break;
     case Kind::conditional:
       conditionals->push_back(n);
+      queued.push_back(n);
       break;
     case Kind::operator_:
       ++operators;
+      queued.push_back(n);
       break;
     case Kind::invalid:
       corrupt_chain();
@@ -280,6 +283,7 @@ void sort_chain(Node *top, std::int32_t op) {
   orders->back().each(fill);
   for (Node *n : *conditionals)
     fill(n);
+  return !variables->empty();
 }
 
 // The class of an operand in canonical order.
@@ -302,7 +306,7 @@ int class_of(const Node *n) {
 // A chain of one node, the most common one, sorted without the machinery:
 // its two operands change places when the right one is of an earlier
 // class, or of the same class with a smaller key.
-void sort_pair(Node *n) {
+bool sort_pair(Node *n, std::vector<Node *> &queued) {
   Operator &o = n->data.op;
   int cl = class_of(o.left), cr = class_of(o.right);
   bool swap = cr < cl;
@@ -322,6 +326,10 @@ void sort_pair(Node *n) {
   }
   if (swap)
     std::swap(o.left, o.right);
+  for (Node *k : {o.left, o.right})
+    if (arity_of(k) > 0)
+      queued.push_back(k);
+  return cl == 1 || cr == 1;
 }
 
 } // namespace
@@ -337,27 +345,43 @@ List *get_operands(Node *root, std::int32_t op) {
 }
 
 bool sort_tree_has_variables(Node *root) {
-  // A chain is sorted whole when the walk enters its head, before the walk
-  // goes on into it; its other chain nodes are met on the way and left as
-  // they are, and the operands in its slots are sorted in turn.
+  // A chain is sorted whole when the walk meets its head, and the walk goes
+  // no further into it: its operands that have operands of their own are
+  // queued, and each is walked in turn. No node is met twice.
   bool variables = false;
-  walk<struct SortTreeTag>(
-      root, [&variables](Node *n, Event e, Node *parent, int) {
-        if (e != ENTER)
-          return NEXT;
-        if (n->type == TYPE_VARIABLE)
-          variables = true;
-        if (n->type != TYPE_OPERATOR)
-          return NEXT;
-        std::int32_t op = n->data.op.operator_;
-        if ((op != OP_ADD && op != OP_MUL) || is_chain_node(parent, op))
-          return NEXT;
-        if (shape_of(n, op) == NO_CHAIN && n->data.op.left && n->data.op.right)
-          sort_pair(n);
-        else
-          sort_chain(n, op);
+  auto sort_head = [&variables](Node *n, std::vector<Node *> &queued) {
+    std::int32_t op = n->data.op.operator_;
+    bool letters =
+        shape_of(n, op) == NO_CHAIN && n->data.op.left && n->data.op.right
+            ? sort_pair(n, queued)
+            : sort_chain(n, op, queued);
+    variables = variables || letters;
+  };
+  auto is_head = [](const Node *n) {
+    return n->type == TYPE_OPERATOR &&
+           (n->data.op.operator_ == OP_ADD || n->data.op.operator_ == OP_MUL);
+  };
+  Scratch<Node *, struct SortQueueTag> queued;
+  queued->push_back(root);
+  while (!queued->empty()) {
+    Node *top = queued->back();
+    queued->pop_back();
+    // Most queued operands head chains of their own and need no walk.
+    if (is_head(top)) {
+      sort_head(top, *queued);
+      continue;
+    }
+    walk<struct SortTreeTag>(top, [&](Node *n, Event e, Node *, int) {
+      if (e != ENTER)
         return NEXT;
-      });
+      if (n->type == TYPE_VARIABLE)
+        variables = true;
+      if (!is_head(n))
+        return NEXT;
+      sort_head(n, *queued);
+      return SKIP;
+    });
+  }
   return variables;
 }
 

@@ -274,7 +274,8 @@ void reduce(Node *root) {
     for (int i = arity_of(n); i-- > 0;)
       count += *child_slot(n, i) != nullptr;
     Reduced result = settle(n, done->data() + done->size() - count, count);
-    done->erase(done->end() - count, done->end());
+    for (; count > 0; --count)
+      done->pop_back();
     done->push_back(std::move(result));
     return NEXT;
   });

@@ -2,6 +2,7 @@
 // that compares through it.
 #include "text.h"
 
+#include "scratch.h"
 #include "walk.h"
 
 #include <cfloat>
@@ -15,10 +16,9 @@ namespace quorvex {
 
 namespace {
 
-// The formula text of a tree, taken apart into its tokens. A stream of
-// tokens serves both the text builder and the comparison of two trees,
-// which can then stop at the first difference.
-enum TokenKind : char { TK_END, TK_PUNCT, TK_OP, TK_NUM, TK_VAR, TK_BAD };
+// The formula text of a tree, taken apart into its tokens, serves both the
+// text builder and the comparison of two trees.
+enum TokenKind : char { TK_PUNCT, TK_OP, TK_NUM, TK_VAR, TK_BAD };
 
 struct Token {
   TokenKind kind;
@@ -31,76 +31,55 @@ struct Token {
 // code is bracketed too, so that a-(b-c) and (a-b)-c stay apart.
 enum class Brackets : bool { text, exact };
 
-template <typename Tag> class Tokens {
-public:
-  Tokens(const Node *root, Brackets brackets)
-      : walker_(root), exact_(brackets == Brackets::exact) {}
+// An operator operand is bracketed when its code differs from its parent's,
+// and for equality also as the right operand of a parent whose operands
+// keep their order.
+bool wrapped(const Node *n, const Node *parent, int index, Brackets brackets) {
+  if (!parent || parent->type != TYPE_OPERATOR)
+    return false;
+  std::int32_t op = parent->data.op.operator_;
+  if (n->data.op.operator_ != op)
+    return true;
+  bool keeps_order =
+      op == OP_SUB || op == OP_DIV || op == OP_POW || op == OP_EXP10;
+  return brackets == Brackets::exact && index == 1 && keeps_order;
+}
 
-  Token next() {
-    while (at_ == queued_) {
-      at_ = queued_ = 0;
-      Visit<const Node> v;
-      if (!walker_.next(v))
-        return Token{TK_END, 0, 0};
-      if (Token t = from(v); t.kind != TK_END)
-        return t;
-    }
-    return Token{TK_PUNCT, queue_[at_++], 0};
-  }
-
-private:
-  // The token of one event, or TK_END with punctuation queued instead.
-  Token from(const Visit<const Node> &v) {
-    const Node *n = v.node;
+// Calls `emit` with each token of the tree's text in turn, until it returns
+// false; returns false if it did.
+template <typename Tag, typename Emit>
+bool each_token(const Node *root, Brackets brackets, Emit emit) {
+  auto punct = [&emit](const char *text) {
+    for (; *text; ++text)
+      if (!emit(Token{TK_PUNCT, *text, 0}))
+        return STOP;
+    return NEXT;
+  };
+  return walk<Tag>(root, [&](const Node *n, Event e, const Node *parent,
+                             int index) {
     switch (kind_of(n)) {
     case Kind::number:
-      return v.event == ENTER ? Token{TK_NUM, 0, n->data.value} : none();
+      return e != ENTER || emit(Token{TK_NUM, 0, n->data.value}) ? NEXT : STOP;
     case Kind::variable:
-      return v.event == ENTER ? Token{TK_VAR, n->data.name, 0} : none();
+      return e != ENTER || emit(Token{TK_VAR, n->data.name, 0}) ? NEXT : STOP;
     case Kind::invalid:
-      return v.event == ENTER ? Token{TK_BAD, 0, 0} : none();
+      return e != ENTER || emit(Token{TK_BAD, 0, 0}) ? NEXT : STOP;
     case Kind::conditional:
-      if (v.event == ENTER)
+      if (e == ENTER)
         return punct("(");
-      if (v.event == LEAVE)
+      if (e == LEAVE)
         return punct(")");
-      return punct(v.index == 0 ? ")?(" : "):(");
+      return punct(index == 0 ? ")?(" : "):(");
     case Kind::operator_:
-      if (v.event == BETWEEN)
-        return Token{TK_OP, otoa(n->data.op.operator_), 0};
-      if (!wrapped(n, v.parent, v.index))
-        return none();
-      return punct(v.event == ENTER ? "(" : ")");
+      if (e == BETWEEN)
+        return emit(Token{TK_OP, otoa(n->data.op.operator_), 0}) ? NEXT : STOP;
+      if (!wrapped(n, parent, index, brackets))
+        return NEXT;
+      return punct(e == ENTER ? "(" : ")");
     }
-    return none();
-  }
-
-  // An operator operand is bracketed when its code differs from its
-  // parent's, and in exact mode also as the right operand of a parent
-  // whose operands keep their order.
-  bool wrapped(const Node *n, const Node *parent, int index) const {
-    if (!parent || parent->type != TYPE_OPERATOR)
-      return false;
-    std::int32_t op = parent->data.op.operator_;
-    if (n->data.op.operator_ != op)
-      return true;
-    bool keeps_order =
-        op == OP_SUB || op == OP_DIV || op == OP_POW || op == OP_EXP10;
-    return exact_ && index == 1 && keeps_order;
-  }
-
-  static Token none() { return Token{TK_END, 0, 0}; }
-  Token punct(const char *text) {
-    for (; *text; ++text)
-      queue_[queued_++] = *text;
-    return none();
-  }
-
-  Walker<Tag, const Node> walker_;
-  bool exact_;
-  char queue_[4];
-  int at_ = 0, queued_ = 0;
-};
+    return NEXT;
+  });
+}
 
 // Every number is written with 65 decimals; both infinities read "inf".
 void append_number(std::string &out, long double d) {
@@ -127,15 +106,15 @@ std::optional<std::string> get_formula(const Node *root) {
   if (!root)
     return std::nullopt;
   std::string text;
-  Tokens<struct TextTag> walker(root, Brackets::text);
-  for (Token t = walker.next(); t.kind != TK_END; t = walker.next()) {
+  each_token<struct TextTag>(root, Brackets::text, [&text](const Token &t) {
     if (t.kind == TK_NUM)
       append_number(text, t.value);
     else if (t.kind == TK_BAD)
       std::fwrite("ERROR\n", 1, 6, stderr);
     else
       text += t.c;
-  }
+    return true;
+  });
   return text;
 }
 
@@ -166,31 +145,34 @@ int cmp_nodes(const Node *a, const Node *b) {
 }
 
 int cmp_trees(const Node *a, const Node *b) {
-  Tokens<struct LeftTag> wa(a, Brackets::exact);
-  Tokens<struct RightTag> wb(b, Brackets::exact);
-  for (;;) {
-    Token ta = wa.next(), tb = wb.next();
-    while (ta.kind == TK_BAD)
-      ta = wa.next();
-    while (tb.kind == TK_BAD)
-      tb = wb.next();
-    if (ta.kind != tb.kind)
-      return 0;
-    switch (ta.kind) {
-    case TK_END:
-      return 1;
-    case TK_NUM:
-      // Identical numbers only: a NaN matches nothing, -0 differs from 0.
-      if (std::isnan(ta.value) || std::isnan(tb.value) ||
-          ta.value != tb.value ||
-          std::signbit(ta.value) != std::signbit(tb.value))
-        return 0;
-      break;
-    default:
-      if (ta.c != tb.c)
-        return 0;
-    }
-  }
+  // The tokens of `a` are kept, and those of `b` compared with them as they
+  // come, up to the first difference. Reduction compares only operands of
+  // equal size, so keeping one side costs no more than comparing both
+  // whole would.
+  Scratch<Token, struct KeptTokensTag> kept;
+  each_token<struct LeftTag>(a, Brackets::exact, [&kept](const Token &t) {
+    if (t.kind != TK_BAD)
+      kept->push_back(t);
+    return true;
+  });
+  std::size_t at = 0;
+  bool same =
+      each_token<struct RightTag>(b, Brackets::exact, [&](const Token &t) {
+        if (t.kind == TK_BAD)
+          return true;
+        if (at == kept->size())
+          return false;
+        const Token &k = (*kept)[at++];
+        if (k.kind != t.kind)
+          return false;
+        if (k.kind != TK_NUM)
+          return k.c == t.c;
+        // Identical numbers only: a NaN matches nothing, -0 differs from 0.
+        return !std::isnan(k.value) && !std::isnan(t.value) &&
+               k.value == t.value &&
+               std::signbit(k.value) == std::signbit(t.value);
+      });
+  return same && at == kept->size() ? 1 : 0;
 }
 
 } // namespace quorvex
