@@ -5,9 +5,27 @@
 
 include(GNUInstallDirs)
 
+# The manual page is written at build time, so that the version in its
+# footer is the project's.
+find_program(QUORVEX_GZIP gzip REQUIRED)
+set(_docs ${PROJECT_BINARY_DIR}/docs)
+set(_doc_files ${_docs}/quorvex.1.gz)
+add_custom_command(
+  OUTPUT ${_doc_files}
+  BYPRODUCTS ${_docs}/quorvex.1
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_docs}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+          -DOUTPUT_DIR=${_docs} -DVERSION=${PROJECT_VERSION}
+          -DGZIP=${QUORVEX_GZIP}
+          -P ${PROJECT_SOURCE_DIR}/cmake/debian-docs.cmake
+  DEPENDS ${PROJECT_SOURCE_DIR}/man/quorvex.1
+          ${PROJECT_SOURCE_DIR}/cmake/debian-docs.cmake
+  COMMENT "Writing the manual page of quorvex"
+  VERBATIM)
+add_custom_target(quorvex_docs ALL DEPENDS ${_doc_files})
+
 install(TARGETS quorvex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/man/quorvex.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_docs}/quorvex.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME quorvex)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
