@@ -1,41 +1,13 @@
 // Numeric evaluation of a tree in extended precision.
 #include "eval.h"
 
+#include "ops.h"
 #include "scratch.h"
 #include "walk.h"
 
 #include <cmath>
 
 namespace quorvex {
-
-// Powers are computed in double on purpose: both operands are rounded
-// first, and the double result is widened.
-long double double_pow(long double l, long double r) {
-  return std::pow(static_cast<double>(l), static_cast<double>(r));
-}
-
-long double scale10(long double l, long double r) {
-  return l * static_cast<long double>(std::pow(10.0, static_cast<double>(r)));
-}
-
-long double apply_operator(std::int32_t op, long double l, long double r) {
-  switch (op) {
-  case OP_ADD:
-    return l + r;
-  case OP_SUB:
-    return l - r;
-  case OP_MUL:
-    return l * r;
-  case OP_DIV:
-    return l / r;
-  case OP_POW:
-    return double_pow(l, r);
-  case OP_EXP10:
-    return scale10(l, r);
-  default:
-    return 0;
-  }
-}
 
 long double calculate_parse_tree(const Node *root) {
   // Post-order: a leaf pushes its value, an operator combines the top two.
@@ -64,8 +36,8 @@ long double calculate_parse_tree(const Node *root) {
         case Kind::operator_:
           if (e == LEAVE) {
             long double r = pop();
-            values->back() =
-                apply_operator(n->data.op.operator_, values->back(), r);
+            const Op *op = op_of(n->data.op.operator_);
+            values->back() = op ? op->apply(values->back(), r) : 0;
           }
           return NEXT;
         case Kind::conditional:

@@ -1,7 +1,8 @@
-// Node records and their pool, the constructors, the release of trees, the
-// operator conversions and the deep copy.
+// Node records and their pool, the constructors, the release of trees and
+// the deep copy.
 #include "node.h"
 
+#include "ops.h"
 #include "scratch.h"
 #include "walk.h"
 
@@ -170,44 +171,6 @@ Node *set_childs(Node *root, Node *left, Node *right) {
     root->data.op.right = right;
   }
   return root;
-}
-
-char otoa(std::int32_t op) {
-  switch (op) {
-  case OP_ADD:
-    return '+';
-  case OP_SUB:
-    return '-';
-  case OP_MUL:
-    return '*';
-  case OP_DIV:
-    return '/';
-  case OP_POW:
-    return '^';
-  case OP_EXP10:
-    return 'E';
-  default:
-    return '#';
-  }
-}
-
-std::int32_t atoo(char op) {
-  switch (op) {
-  case '+':
-    return OP_ADD;
-  case '-':
-    return OP_SUB;
-  case '*':
-    return OP_MUL;
-  case '/':
-    return OP_DIV;
-  case '^':
-    return OP_POW;
-  case 'E':
-    return OP_EXP10;
-  default:
-    return INVALID;
-  }
 }
 
 Node *copy_tree(const Node *root) {

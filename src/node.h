@@ -1,5 +1,5 @@
 // Expression nodes: the record every stage works on, its constructors and
-// destructors, the operator conversions and the deep copy.
+// destructors, the one list of a node's children, and the deep copy.
 #pragma once
 
 #include <cstdint>
@@ -79,9 +79,6 @@ void delete_tree(Node *old);
 /// Returns `root`.
 Node *set_childs(Node *root, Node *left, Node *right);
 
-char otoa(std::int32_t op);
-std::int32_t atoo(char op);
-
 struct TreeDeleter {
   void operator()(Node *n) const { delete_tree(n); }
 };
@@ -135,9 +132,7 @@ static_assert(arity_of(Kind::operator_) == 2 &&
 
 /// How many child places `n` has.
 inline int arity_of(const Node *n) {
-  return n->type == TYPE_OPERATOR      ? 2
-         : n->type == TYPE_CONDITIONAL ? 3
-                                       : 0;
+  return n->type == TYPE_OPERATOR ? 2 : n->type == TYPE_CONDITIONAL ? 3 : 0;
 }
 
 /// The address of child `i` of `n`, for 0 <= i < arity_of(n), in order: the

@@ -22,40 +22,6 @@ using test::num;
 using test::op;
 using test::var;
 
-TEST(Node, OperatorCodesAndCharactersConvertBothWays) {
-  const struct {
-    std::int32_t code;
-    char c;
-  } kPairs[] = {{OP_ADD, '+'}, {OP_SUB, '-'}, {OP_MUL, '*'},
-                {OP_DIV, '/'}, {OP_POW, '^'}, {OP_EXP10, 'E'}};
-  for (const auto &p : kPairs) {
-    SCOPED_TRACE(p.c);
-    EXPECT_EQ(otoa(p.code), p.c);
-    EXPECT_EQ(atoo(p.c), p.code);
-  }
-}
-
-TEST(Node, UnknownCodesGiveHashAndUnknownCharactersGiveInvalid) {
-  const std::int32_t kCodes[] = {TYPE_OPERATOR,
-                                 TYPE_NUMBER,
-                                 TYPE_VARIABLE,
-                                 TYPE_CONDITIONAL,
-                                 INVALID,
-                                 -1,
-                                 11,
-                                 255,
-                                 43};
-  for (std::int32_t code : kCodes) {
-    SCOPED_TRACE(code);
-    EXPECT_EQ(otoa(code), '#');
-  }
-  for (char c : {'#', 'e', 'x', '\0', '.', '?', ':', '(', ' ', '\x04',
-                 static_cast<char>(0xAB)}) {
-    SCOPED_TRACE(static_cast<int>(c));
-    EXPECT_EQ(atoo(c), INVALID);
-  }
-}
-
 TEST(Node, ConstructorsFillTheirPayloadAndLeaveTheTextNull) {
   TreePtr add(new_operator_node('+'));
   EXPECT_EQ(add->type, TYPE_OPERATOR);

@@ -3,6 +3,7 @@
 #include "order.h"
 
 #include "list.h"
+#include "ops.h"
 #include "scratch.h"
 
 #include <algorithm>
@@ -358,8 +359,9 @@ bool sort_tree_has_variables(Node *root) {
     variables = variables || letters;
   };
   auto is_head = [](const Node *n) {
-    return n->type == TYPE_OPERATOR &&
-           (n->data.op.operator_ == OP_ADD || n->data.op.operator_ == OP_MUL);
+    const Op *o =
+        n->type == TYPE_OPERATOR ? op_of(n->data.op.operator_) : nullptr;
+    return o && o->exchangeable;
   };
   Scratch<Node *, struct SortQueueTag> queued;
   queued->push_back(root);

@@ -2,6 +2,8 @@
 // given number of decimals.
 #include "print.h"
 
+#include "ops.h"
+
 #include <cstdio>
 
 namespace quorvex {
@@ -16,8 +18,7 @@ void print_node(const Node *root) {
     std::printf("?");
     break;
   case TYPE_OPERATOR:
-    if (root->data.op.operator_ >= OP_ADD &&
-        root->data.op.operator_ <= OP_EXP10)
+    if (op_of(root->data.op.operator_))
       std::putchar(otoa(root->data.op.operator_));
     break;
   case TYPE_NUMBER:
@@ -37,7 +38,7 @@ void print_tree(const Node *root) {
     print_tree(root->data.op.left);
     print_tree(root->data.op.right);
     std::int32_t op = root->data.op.operator_;
-    if (op < OP_ADD || op > OP_EXP10)
+    if (!op_of(op))
       return;
     std::printf("%c (left: ", otoa(op));
     print_node(root->data.op.left);

@@ -4,6 +4,7 @@
 #include "grammar_rules.h"
 #include "io.h"
 #include "list.h"
+#include "ops.h"
 #include "order.h"
 #include "rules.h"
 #include "tokenizer.h"
@@ -50,12 +51,13 @@ Node *O(Tokenizer *t) {
   TreePtr power(K(t));
   if (!power)
     return nullptr;
-  while (peek(t) == '^') {
+  while (level_of(peek(t)) == LEVEL_POWER) {
+    char op = peek(t);
     next_token(t);
     Node *right = K(t);
     if (!right)
       return nullptr;
-    power.reset(binary('^', power.release(), right));
+    power.reset(binary(op, power.release(), right));
   }
   return power.release();
 }
@@ -67,7 +69,7 @@ Node *P(Tokenizer *t) {
     return nullptr;
   while (is_letter(peek(t)))
     product.reset(binary('*', product.release(), Var(t)));
-  while (peek(t) == '*' || peek(t) == '/') {
+  while (level_of(peek(t)) == LEVEL_PRODUCT) {
     TreePtr op(new_operator_node(peek(t)));
     next_token(t);
     Node *right = O(t);
@@ -83,7 +85,7 @@ Node *S(Tokenizer *t) {
   TreePtr sum(P(t));
   if (!sum)
     return nullptr;
-  while (peek(t) == '+' || peek(t) == '-') {
+  while (level_of(peek(t)) == LEVEL_SUM) {
     TreePtr op(new_operator_node(peek(t)));
     next_token(t);
     Node *right = P(t);
@@ -225,8 +227,8 @@ void append_text(std::string &out, const Node *root, bool exact) {
     break;
   case TYPE_OPERATOR: {
     std::int32_t op = root->data.op.operator_;
-    bool ordered =
-        op == OP_SUB || op == OP_DIV || op == OP_POW || op == OP_EXP10;
+    const Op *row = op_of(op);
+    bool ordered = row && !row->associative;
     auto piece = [&](const Node *k, bool right) {
       bool wrap = k->type == TYPE_OPERATOR &&
                   (k->data.op.operator_ != op || (exact && right && ordered));
@@ -351,7 +353,8 @@ void sort_tree(Node *root) {
   reference::sort_tree(root->data.op.left);
   reference::sort_tree(root->data.op.right);
   std::int32_t op = root->data.op.operator_;
-  if (op != OP_ADD && op != OP_MUL)
+  const Op *row = op_of(op);
+  if (!row || !row->exchangeable)
     return;
   ListPtr variables(new_list()), operators(new_list()), numbers(new_list()),
       conditional(new_list()), sorted(new_list());

@@ -6,6 +6,8 @@
 // tests only.
 //
 // What the reference shares with the program, and so cannot check:
+// - the operator table (ops.h): characters, grammar levels, associativity,
+//   which operators are sorted, and each operator's arithmetic;
 // - the rewrite rules of one node (apply_rules in rules.h), which both
 //   reductions apply once the operands are reduced;
 // - the number lexer and the letter rule (grammar::Num, grammar::Var) and

@@ -4,6 +4,7 @@
 
 #include "eval.h"
 #include "grammar.h"
+#include "ops.h"
 #include "order.h"
 #include "reduce.h"
 #include "substitute.h"

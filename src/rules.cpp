@@ -2,7 +2,7 @@
 // node whose operands are already reduced.
 #include "rules.h"
 
-#include "eval.h"
+#include "ops.h"
 #include "text.h"
 
 namespace quorvex {
@@ -21,9 +21,9 @@ Rewrite fold(Node *n, long double v) {
   return Rewrite::number;
 }
 
+} // namespace
+
 Rewrite reduce_sum(Node *n, Node *l, Node *r, const RuleHooks &hooks) {
-  if (is_number(l) && is_number(r))
-    return fold(n, l->data.value + r->data.value);
   if (is_zero(l))
     return keep_operand(n, r);
   if (is_zero(r))
@@ -44,8 +44,6 @@ Rewrite reduce_sum(Node *n, Node *l, Node *r, const RuleHooks &hooks) {
 }
 
 Rewrite reduce_difference(Node *n, Node *l, Node *r, const RuleHooks &hooks) {
-  if (is_number(l) && is_number(r))
-    return fold(n, l->data.value - r->data.value);
   if (cmp_nodes(l, r))
     return fold(n, 0);
   if (is_zero(r))
@@ -55,9 +53,7 @@ Rewrite reduce_difference(Node *n, Node *l, Node *r, const RuleHooks &hooks) {
   return Rewrite::none;
 }
 
-Rewrite reduce_product(Node *n, Node *l, Node *r) {
-  if (is_number(l) && is_number(r))
-    return fold(n, l->data.value * r->data.value);
+Rewrite reduce_product(Node *n, Node *l, Node *r, const RuleHooks &) {
   if (is_zero(l) || is_zero(r))
     return fold(n, 0);
   if (is_one(l))
@@ -75,8 +71,6 @@ Rewrite reduce_product(Node *n, Node *l, Node *r) {
 // A zero divisor is left for evaluation: its sign, and whether the dividend
 // is zero too, decide between the infinities and NaN.
 Rewrite reduce_quotient(Node *n, Node *l, Node *r, const RuleHooks &hooks) {
-  if (is_number(l) && is_number(r))
-    return fold(n, l->data.value / r->data.value);
   if (is_zero(l))
     return fold(n, 0);
   if (cmp_nodes(l, r))
@@ -89,9 +83,7 @@ Rewrite reduce_quotient(Node *n, Node *l, Node *r, const RuleHooks &hooks) {
 }
 
 // A zero base is left for evaluation: 0^0 is 1 and 0^-1 is infinite.
-Rewrite reduce_power(Node *n, Node *l, Node *r) {
-  if (is_number(l) && is_number(r))
-    return fold(n, double_pow(l->data.value, r->data.value));
+Rewrite reduce_power(Node *n, Node *l, Node *r, const RuleHooks &) {
   if (is_zero(r))
     return fold(n, 1);
   if (is_one(r))
@@ -100,6 +92,8 @@ Rewrite reduce_power(Node *n, Node *l, Node *r) {
     return fold(n, 1);
   return Rewrite::none;
 }
+
+namespace {
 
 Rewrite reduce_conditional(Node *n) {
   Conditional c = n->data.con;
@@ -157,26 +151,13 @@ Rewrite apply_rules(Node *n, const RuleHooks &hooks) {
   if (n->type != TYPE_OPERATOR)
     return Rewrite::none;
   Node *l = n->data.op.left, *r = n->data.op.right;
-  if (!l || !r)
+  const Op *op = op_of(n->data.op.operator_);
+  if (!l || !r || !op)
     return Rewrite::none;
-  switch (n->data.op.operator_) {
-  case OP_ADD:
-    return reduce_sum(n, l, r, hooks);
-  case OP_SUB:
-    return reduce_difference(n, l, r, hooks);
-  case OP_MUL:
-    return reduce_product(n, l, r);
-  case OP_DIV:
-    return reduce_quotient(n, l, r, hooks);
-  case OP_POW:
-    return reduce_power(n, l, r);
-  case OP_EXP10:
-    if (is_number(l) && is_number(r))
-      return fold(n, scale10(l->data.value, r->data.value));
-    return Rewrite::none;
-  default:
-    return Rewrite::none;
-  }
+  // Two numbers fold to what evaluation would make of them.
+  if (is_number(l) && is_number(r))
+    return fold(n, op->apply(l->data.value, r->data.value));
+  return op->rules ? op->rules(n, l, r, hooks) : Rewrite::none;
 }
 
 } // namespace quorvex

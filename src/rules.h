@@ -25,9 +25,19 @@ struct RuleHooks {
   void *context;
 };
 
-/// Tries the rules of the node's operator (or the conditional rule) in their
-/// order and applies the first that holds. Operands must be reduced already.
+/// Folds an operator node with two number operands, or tries the rules of
+/// the node's operator (or the conditional rule) in their order and applies
+/// the first that holds. Operands must be reduced already.
 Rewrite apply_rules(Node *n, const RuleHooks &hooks);
+
+/// The rules of one operator at the operator node `n` with the operands `l`
+/// and `r`, not both numbers, tried in their order; the first that holds is
+/// applied.
+Rewrite reduce_sum(Node *n, Node *l, Node *r, const RuleHooks &hooks);
+Rewrite reduce_difference(Node *n, Node *l, Node *r, const RuleHooks &hooks);
+Rewrite reduce_product(Node *n, Node *l, Node *r, const RuleHooks &hooks);
+Rewrite reduce_quotient(Node *n, Node *l, Node *r, const RuleHooks &hooks);
+Rewrite reduce_power(Node *n, Node *l, Node *r, const RuleHooks &hooks);
 
 /// Makes `n` a number node of value `v`; its children are not released.
 void become_number(Node *n, long double v);

@@ -5,6 +5,7 @@
 #include "grammar.h"
 #include "list.h"
 #include "node.h"
+#include "ops.h"
 #include "order.h"
 #include "print.h"
 #include "text.h"

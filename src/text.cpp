@@ -2,6 +2,7 @@
 // that compares through it.
 #include "text.h"
 
+#include "ops.h"
 #include "scratch.h"
 #include "walk.h"
 
@@ -40,9 +41,8 @@ bool wrapped(const Node *n, const Node *parent, int index, Brackets brackets) {
   std::int32_t op = parent->data.op.operator_;
   if (n->data.op.operator_ != op)
     return true;
-  bool keeps_order =
-      op == OP_SUB || op == OP_DIV || op == OP_POW || op == OP_EXP10;
-  return brackets == Brackets::exact && index == 1 && keeps_order;
+  const Op *o = op_of(op);
+  return brackets == Brackets::exact && index == 1 && o && !o->associative;
 }
 
 // Calls `emit` with each token of the tree's text in turn, until it returns

@@ -1,0 +1,71 @@
+// The operator table and the arithmetic of each operator.
+#include "ops.h"
+
+#include <array>
+#include <cmath>
+#include <iterator>
+
+namespace quorvex {
+
+namespace {
+
+long double add(long double l, long double r) { return l + r; }
+long double subtract(long double l, long double r) { return l - r; }
+long double multiply(long double l, long double r) { return l * r; }
+long double divide(long double l, long double r) { return l / r; }
+
+// Powers are computed in double on purpose: both operands are rounded
+// first, and the double result is widened.
+long double power(long double l, long double r) {
+  return std::pow(static_cast<double>(l), static_cast<double>(r));
+}
+
+long double scale10(long double l, long double r) {
+  return l * static_cast<long double>(std::pow(10.0, static_cast<double>(r)));
+}
+
+} // namespace
+
+namespace detail {
+
+// Rows in the order of their codes, so that a code finds its row at once.
+constexpr Op kOps[] = {
+    {'+', OP_ADD, LEVEL_SUM, true, true, add, reduce_sum},
+    {'-', OP_SUB, LEVEL_SUM, false, false, subtract, reduce_difference},
+    {'*', OP_MUL, LEVEL_PRODUCT, true, true, multiply, reduce_product},
+    {'/', OP_DIV, LEVEL_PRODUCT, false, false, divide, reduce_quotient},
+    {'^', OP_POW, LEVEL_POWER, false, false, power, reduce_power},
+    {'E', OP_EXP10, LEVEL_NONE, false, false, scale10, nullptr},
+};
+constexpr std::int32_t kOpCount = static_cast<std::int32_t>(std::size(kOps));
+
+constexpr bool in_code_order() {
+  for (std::int32_t i = 0; i < kOpCount; ++i)
+    if (kOps[i].code != OP_ADD + i)
+      return false;
+  return true;
+}
+static_assert(OP_ADD + kOpCount == INVALID && in_code_order(),
+              "the rows stand in code order, one for each code up to INVALID");
+
+constexpr std::array<const Op *, 256> by_character() {
+  std::array<const Op *, 256> rows{};
+  for (const Op &o : kOps)
+    rows[static_cast<unsigned char>(o.character)] = &o;
+  return rows;
+}
+constexpr std::array<const Op *, 256> kOpOfCharacter = by_character();
+
+} // namespace detail
+
+char otoa(std::int32_t op) {
+  const Op *o = op_of(op);
+  return o ? o->character : '#';
+}
+
+std::int32_t atoo(char op) {
+  const Op *o = op_for(op);
+  return o ? o->code : INVALID;
+}
+
+} // namespace quorvex

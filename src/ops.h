@@ -1,0 +1,72 @@
+// The operator table: all that the program knows of each binary operator,
+// one row per operator. The parser, the formula text, the printers,
+// evaluation, the rewrite rules and canonical order read it, so a new
+// operator is a new row here and its rewrite rule in rules.cpp.
+#pragma once
+
+#include "node.h"
+#include "rules.h"
+
+#include <array>
+#include <cstdint>
+
+namespace quorvex {
+
+/// Where an operator binds in the grammar, from the loosest level to the
+/// tightest; LEVEL_NONE for 'E', which only a number literal builds.
+enum Level : std::uint8_t {
+  LEVEL_NONE,
+  LEVEL_SUM,     // S -> P { ('+' | '-') P }
+  LEVEL_PRODUCT, // P -> O { Var } { ('*' | '/') O }
+  LEVEL_POWER,   // O -> K { '^' K }
+};
+
+struct Op {
+  char character;
+  std::int32_t code;
+  Level level;
+  /// (a op b) op c equals a op (b op c): a chain of the operator reads the
+  /// same whichever way it is grouped, so its text brackets neither side.
+  bool associative;
+  /// The operands may change places: canonical order sorts its chains.
+  bool exchangeable;
+  /// The value of `l op r`.
+  long double (*apply)(long double l, long double r);
+  /// The operator's rewrite rules for operands that are not both numbers
+  /// (two numbers are folded with `apply`), or null for none.
+  Rewrite (*rules)(Node *n, Node *l, Node *r, const RuleHooks &hooks);
+};
+
+namespace detail {
+// The rows in code order from OP_ADD on, and the row of each character;
+// the look-ups below are inline because the parser and evaluation make one
+// for every character and every node.
+extern const Op kOps[];
+extern const std::int32_t kOpCount;
+extern const std::array<const Op *, 256> kOpOfCharacter;
+} // namespace detail
+
+/// The row of an operator code, or null for a code that names no operator.
+inline const Op *op_of(std::int32_t code) {
+  auto i = static_cast<std::uint32_t>(code - OP_ADD);
+  return i < static_cast<std::uint32_t>(detail::kOpCount) ? &detail::kOps[i]
+                                                          : nullptr;
+}
+
+/// The row of an operator character, or null.
+inline const Op *op_for(char c) {
+  return detail::kOpOfCharacter[static_cast<unsigned char>(c)];
+}
+
+/// The grammar level of an operator character; LEVEL_NONE for any other.
+inline Level level_of(char c) {
+  const Op *o = op_for(c);
+  return o ? o->level : LEVEL_NONE;
+}
+
+/// The character of an operator code, '#' for a code that names none.
+char otoa(std::int32_t op);
+/// The code of an operator character, INVALID for a character that is none.
+std::int32_t atoo(char op);
+
+} // namespace quorvex
