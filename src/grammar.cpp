@@ -1,6 +1,7 @@
 #include "grammar.h"
 
 #include "grammar_rules.h"
+#include "ops.h"
 #include "scratch.h"
 #include "tokenizer.h"
 
@@ -152,18 +153,33 @@ namespace {
 using namespace grammar;
 
 // The rules that can nest (T, S, P, O, K) run on an explicit stack of
-// frames rather than the machine stack, so that any depth of parentheses
-// parses. Each rule is one function that runs its production from where the
-// frame stopped, until it needs a sub-rule (it returns a call) or is done (it
-// returns its tree, or null on failure). What a finished sub-rule produced
-// arrives in `sub`.
+// frames rather than on the machine stack, so that any depth of
+// parentheses parses. The protocol: each rule is one function that runs its
+// production from the state its frame is in. When it needs a sub-rule, it
+// records in its frame what it now awaits and returns a call; the driver
+// pushes a frame for the callee. When a rule is done, it returns its tree,
+// or null on failure; the driver pops the frame and resumes the caller in
+// the state it recorded, with the callee's tree in `sub`. A rule's frame
+// holds what it has built so far, so that a failure anywhere releases
+// everything on the way out.
 enum Rule : std::uint8_t { RULE_T, RULE_S, RULE_P, RULE_O, RULE_K };
+
+// What a frame waits for.
+enum State : std::uint8_t {
+  START,         // nothing read yet
+  AWAIT_FIRST,   // the first operand (of T: the first S)
+  AWAIT_RIGHT,   // the operand after a binary operator
+  AWAIT_TRUE,    // the branch after '?'
+  AWAIT_FALSE,   // the branch after ':'
+  AWAIT_INNER,   // the T inside parentheses
+  OPERATOR_READ, // a binary operator was read, its right operand is next
+};
 
 struct Frame {
   explicit Frame(Rule r) : rule(r) {}
 
   Rule rule;
-  std::uint8_t stage = 0;
+  State state = START;
   std::uint32_t minus = 0; // unary minus signs in front of a factor
   TreePtr tree;            // the result so far
   TreePtr pending;         // an operator node or a true branch waiting
@@ -175,8 +191,8 @@ struct Step {
   Node *tree;
 };
 
-Step call(Frame &f, std::uint8_t stage, Rule callee) {
-  f.stage = stage;
+Step call(Frame &f, State awaiting, Rule callee) {
+  f.state = awaiting;
   return Step{true, callee, nullptr};
 }
 
@@ -184,130 +200,117 @@ Step done(Node *tree) { return Step{false, RULE_T, tree}; }
 
 // T -> S { '?' S ':' S }
 Step T(Tokenizer *t, Frame &f, TreePtr &sub) {
-  switch (f.stage) {
-  case 0:
-    return call(f, 1, RULE_S);
-  case 1:
+  switch (f.state) {
+  case START:
+    return call(f, AWAIT_FIRST, RULE_S);
+  case AWAIT_FIRST:
     if (!sub)
       return done(nullptr);
     f.tree = std::move(sub);
     break;
-  case 2:
+  case AWAIT_TRUE:
     if (!sub || peek(t) != ':')
       return done(nullptr);
     f.pending = std::move(sub);
     next_token(t);
-    return call(f, 3, RULE_S);
-  case 3:
+    return call(f, AWAIT_FALSE, RULE_S);
+  case AWAIT_FALSE:
     if (!sub)
       return done(nullptr);
     f.tree.reset(new_conditional_node(f.tree.release(), f.pending.release(),
                                       sub.release()));
     break;
+  default:
+    return done(nullptr);
   }
   if (peek(t) != '?')
     return done(f.tree.release());
   next_token(t);
-  return call(f, 2, RULE_S);
+  return call(f, AWAIT_TRUE, RULE_S);
 }
 
-// A number or a variable standing alone, which the rule that would parse
-// it through its own frames (P or O) would return unchanged: `ends` says
-// whether what follows it leaves that rule with nothing more to do. When it
-// does not, or when the factor fails, the cursor goes back and the caller
-// runs the rule itself, so that every diagnostic stays the same.
-template <typename Ends> Node *lone_factor(Tokenizer *t, Ends ends) {
+// Whether an operand of the binary level `level` would go on reading at
+// `c`: an operator that binds tighter does, and so does a letter where the
+// operand is a product, which takes letters as implicit factors.
+bool continues_operand(char c, Level level) {
+  Level l = level_of(c);
+  if (l != LEVEL_NONE && l > level)
+    return true;
+  return level < LEVEL_PRODUCT && is_letter(c);
+}
+
+// A number or a variable standing alone as an operand of `level`, which the
+// operand's rule would return unchanged through frames of its own (P, O
+// and K for a sum). When what follows it would continue the operand, or
+// when the factor fails, the cursor goes back and the caller runs the rule
+// itself, so that every diagnostic stays the same.
+template <Level level> Node *lone_factor(Tokenizer *t) {
   char c = peek(t);
   if (!is_digit(c) && !is_letter(c))
     return nullptr;
   Tokenizer start = *t;
   TreePtr factor(is_digit(c) ? Num(t) : Var(t));
-  if (factor && ends(peek(t)))
+  if (factor && !continues_operand(peek(t), level))
     return factor.release();
   *t = start;
   return nullptr;
 }
 
-bool ends_product(char c) {
-  return c != '^' && c != '*' && c != '/' && !is_letter(c);
-}
-
-bool ends_power(char c) { return c != '^'; }
-
-// S -> P { ('+' | '-') P }
-Step S(Tokenizer *t, Frame &f, TreePtr &sub) {
+// One binary level of the grammar, as the operator table gives it: S, P
+// and O differ only in their operators, their operand's rule and, for P,
+// the implicit products after the first operand.
+template <Level level, Rule operand>
+Step binary_level(Tokenizer *t, Frame &f, TreePtr &sub) {
   for (;;) {
-    if (f.stage == 0 || f.stage == 2) {
-      sub.reset(lone_factor(t, ends_product));
-      if (!sub)
-        return call(f, static_cast<std::uint8_t>(f.stage + 1), RULE_P);
-      ++f.stage;
+    if (f.state == START || f.state == OPERATOR_READ) {
+      State awaiting = f.state == START ? AWAIT_FIRST : AWAIT_RIGHT;
+      char c = peek(t);
+      if constexpr (level == LEVEL_POWER) {
+        if (!is_digit(c) && !is_letter(c))
+          return call(f, awaiting, operand);
+        // A power's operands are factors, and a factor that is a number or a
+        // variable (K -> Num | Var) is all there is to read: it needs no
+        // frame, and no second try when it fails.
+        sub.reset(is_digit(c) ? Num(t) : Var(t));
+      } else {
+        sub.reset(lone_factor<level>(t));
+        if (!sub)
+          return call(f, awaiting, operand);
+      }
+      f.state = awaiting;
     }
     if (!sub)
       return done(nullptr);
-    if (f.stage == 1)
+    if (f.state == AWAIT_FIRST) {
       f.tree = std::move(sub);
-    else
-      f.tree.reset(
-          set_childs(f.pending.release(), f.tree.release(), sub.release()));
-    if (peek(t) != '+' && peek(t) != '-')
-      return done(f.tree.release());
-    f.pending.reset(new_operator_node(peek(t)));
-    next_token(t);
-    f.stage = 2;
-  }
-}
-
-// P -> O { Var } { ('*' | '/') O }
-Step P(Tokenizer *t, Frame &f, TreePtr &sub) {
-  for (;;) {
-    if (f.stage == 0 || f.stage == 2) {
-      sub.reset(lone_factor(t, ends_power));
-      if (!sub)
-        return call(f, static_cast<std::uint8_t>(f.stage + 1), RULE_O);
-      ++f.stage;
-    }
-    if (!sub)
-      return done(nullptr);
-    if (f.stage == 1) {
-      f.tree = std::move(sub);
-      while (is_letter(peek(t)))
-        f.tree.reset(binary('*', f.tree.release(), Var(t)));
+      if constexpr (level == LEVEL_PRODUCT)
+        while (is_letter(peek(t)))
+          f.tree.reset(binary('*', f.tree.release(), Var(t)));
     } else {
       f.tree.reset(
           set_childs(f.pending.release(), f.tree.release(), sub.release()));
     }
-    if (peek(t) != '*' && peek(t) != '/')
+    if (level_of(peek(t)) != level)
       return done(f.tree.release());
     f.pending.reset(new_operator_node(peek(t)));
     next_token(t);
-    f.stage = 2;
+    f.state = OPERATOR_READ;
   }
+}
+
+// S -> P { ('+' | '-') P }
+Step S(Tokenizer *t, Frame &f, TreePtr &sub) {
+  return binary_level<LEVEL_SUM, RULE_P>(t, f, sub);
+}
+
+// P -> O { Var } { ('*' | '/') O }
+Step P(Tokenizer *t, Frame &f, TreePtr &sub) {
+  return binary_level<LEVEL_PRODUCT, RULE_O>(t, f, sub);
 }
 
 // O -> K { '^' K }
 Step O(Tokenizer *t, Frame &f, TreePtr &sub) {
-  for (;;) {
-    if (f.stage == 0 || f.stage == 2) {
-      // A factor that is a number or a variable (K -> Num | Var) needs no
-      // frame of its own.
-      char c = peek(t);
-      if (!is_digit(c) && !is_letter(c))
-        return call(f, static_cast<std::uint8_t>(f.stage + 1), RULE_K);
-      sub.reset(is_digit(c) ? Num(t) : Var(t));
-      ++f.stage;
-    }
-    if (!sub)
-      return done(nullptr);
-    if (f.stage == 1)
-      f.tree = std::move(sub);
-    else
-      f.tree.reset(binary('^', f.tree.release(), sub.release()));
-    if (peek(t) != '^')
-      return done(f.tree.release());
-    next_token(t);
-    f.stage = 2;
-  }
+  return binary_level<LEVEL_POWER, RULE_K>(t, f, sub);
 }
 
 // K -> '-' K | '(' T ')' | Num | Var
@@ -315,13 +318,13 @@ Step O(Tokenizer *t, Frame &f, TreePtr &sub) {
 // multiplication by -1 once the factor behind them is known.
 Step K(Tokenizer *t, Frame &f, TreePtr &sub) {
   TreePtr factor;
-  if (f.stage == 0) {
+  if (f.state == START) {
     for (; peek(t) == '-'; next_token(t))
       ++f.minus;
     char c = peek(t);
     if (c == '(') {
       next_token(t);
-      return call(f, 1, RULE_T);
+      return call(f, AWAIT_INNER, RULE_T);
     }
     if (is_digit(c))
       factor.reset(Num(t));
@@ -361,7 +364,7 @@ Node *parse_text(Tokenizer *t) {
     case RULE_O:
       step = O(t, f, sub);
       break;
-    default:
+    case RULE_K:
       step = K(t, f, sub);
       break;
     }
