@@ -3,6 +3,8 @@
 #include "print.h"
 
 #include "ops.h"
+#include "text.h"
+#include "walk.h"
 
 #include <cstdio>
 
@@ -13,105 +15,103 @@ void print_node(const Node *root) {
     std::printf("NULL");
     return;
   }
-  switch (root->type) {
-  case TYPE_CONDITIONAL:
+  switch (kind_of(root)) {
+  case Kind::conditional:
     std::printf("?");
     break;
-  case TYPE_OPERATOR:
+  case Kind::operator_:
     if (op_of(root->data.op.operator_))
       std::putchar(otoa(root->data.op.operator_));
     break;
-  case TYPE_NUMBER:
+  case Kind::number:
     std::printf("%.2Lf", root->data.value);
     break;
-  case TYPE_VARIABLE:
+  case Kind::variable:
     std::putchar(root->data.name);
+    break;
+  case Kind::invalid:
     break;
   }
 }
 
 void print_tree(const Node *root) {
-  if (!root)
-    return;
-  switch (root->type) {
-  case TYPE_OPERATOR: {
-    print_tree(root->data.op.left);
-    print_tree(root->data.op.right);
-    std::int32_t op = root->data.op.operator_;
-    if (!op_of(op))
-      return;
-    std::printf("%c (left: ", otoa(op));
-    print_node(root->data.op.left);
-    std::printf(" right: ");
-    print_node(root->data.op.right);
-    std::puts(")");
-    break;
-  }
-  case TYPE_CONDITIONAL:
-    std::printf("? (condition: ");
-    print_node(root->data.con.condition);
-    std::printf(" true: ");
-    print_node(root->data.con.true_);
-    std::printf(" false: ");
-    print_node(root->data.con.false_);
-    std::puts(")");
-    break;
-  case TYPE_NUMBER:
-    std::printf("%Lf\n", root->data.value);
-    break;
-  case TYPE_VARIABLE:
-    std::printf("%c\n", root->data.name);
-    break;
-  default:
-    std::fwrite("ERROR\n", 1, 6, stderr);
-  }
+  // Post-order: an operator's operands are printed before its own line; a
+  // conditional prints only its own.
+  walk<struct PrintTreeTag>(
+      root, [](const Node *n, Event e, const Node *, int) {
+        bool conditional = kind_of(n) == Kind::conditional;
+        if (e == ENTER)
+          return conditional ? SKIP : NEXT;
+        if (e != LEAVE)
+          return NEXT;
+        switch (kind_of(n)) {
+        case Kind::operator_:
+          if (!op_of(n->data.op.operator_))
+            break;
+          std::printf("%c (left: ", otoa(n->data.op.operator_));
+          print_node(n->data.op.left);
+          std::printf(" right: ");
+          print_node(n->data.op.right);
+          std::puts(")");
+          break;
+        case Kind::conditional:
+          std::printf("? (condition: ");
+          print_node(n->data.con.condition);
+          std::printf(" true: ");
+          print_node(n->data.con.true_);
+          std::printf(" false: ");
+          print_node(n->data.con.false_);
+          std::puts(")");
+          break;
+        case Kind::number:
+          std::printf("%Lf\n", n->data.value);
+          break;
+        case Kind::variable:
+          std::printf("%c\n", n->data.name);
+          break;
+        case Kind::invalid:
+          std::fwrite("ERROR\n", 1, 6, stderr);
+          break;
+        }
+        return NEXT;
+      });
 }
-
-namespace {
-
-void write_formula(const Node *root, std::int32_t precision) {
-  if (!root)
-    return;
-  auto piece = [precision](const Node *k, std::int32_t op) {
-    bool wrap = k && k->type == TYPE_OPERATOR && k->data.op.operator_ != op;
-    if (wrap)
-      std::putchar('(');
-    write_formula(k, precision);
-    if (wrap)
-      std::putchar(')');
-  };
-  switch (root->type) {
-  case TYPE_CONDITIONAL:
-    std::putchar('(');
-    write_formula(root->data.con.condition, precision);
-    std::printf(")?(");
-    write_formula(root->data.con.true_, precision);
-    std::printf("):(");
-    write_formula(root->data.con.false_, precision);
-    std::putchar(')');
-    break;
-  case TYPE_OPERATOR:
-    piece(root->data.op.left, root->data.op.operator_);
-    std::putchar(otoa(root->data.op.operator_));
-    piece(root->data.op.right, root->data.op.operator_);
-    break;
-  case TYPE_NUMBER:
-    std::printf("%.*Lf", static_cast<int>(precision), root->data.value);
-    break;
-  case TYPE_VARIABLE:
-    std::putchar(root->data.name);
-    break;
-  default:
-    std::fwrite("ERROR\n", 1, 6, stderr);
-  }
-}
-
-} // namespace
 
 void print_formula(const Node *root, std::int32_t precision) {
   if (!root)
     return;
-  write_formula(root, precision);
+  // The formula text's own brackets, with numbers at the given precision.
+  walk<struct PrintFormulaTag>(
+      root, [precision](const Node *n, Event e, const Node *parent, int index) {
+        switch (kind_of(n)) {
+        case Kind::conditional:
+          std::fputs(e == ENTER   ? "("
+                     : e == LEAVE ? ")"
+                     : index == 0 ? ")?("
+                                  : "):(",
+                     stdout);
+          break;
+        case Kind::operator_:
+          if (e == BETWEEN)
+            std::putchar(otoa(n->data.op.operator_));
+          else if (text_brackets(n, parent))
+            std::putchar(e == ENTER ? '(' : ')');
+          break;
+        case Kind::number:
+          if (e == ENTER)
+            std::printf("%.*Lf", static_cast<int>(precision), n->data.value);
+          break;
+        case Kind::variable:
+          if (e == ENTER)
+            std::putchar(n->data.name);
+          break;
+        case Kind::invalid:
+          if (e == ENTER)
+            std::fwrite("ERROR\n", 1, 6, stderr);
+          break;
+        }
+        return NEXT;
+      });
   std::putchar('\n');
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -138,6 +139,24 @@ TEST(Print, PrintFormulaFollowsTheFormulaTextGrammar) {
   auto o = captured([] { print_formula(nullptr, 3); });
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err, "");
+}
+
+TEST(Print, PrintersNeedNoMachineStackForDeepTrees) {
+  // a-(a-(...(a-1))) and ((1?a:b)*a)*a..., a million levels each.
+  constexpr int kDepth = 1000000;
+  Node *minus = num(1), *times = cond(num(1), var('a'), var('b'));
+  for (int i = 0; i < kDepth; ++i) {
+    minus = op('-', var('a'), minus);
+    times = op('*', times, var('a'));
+  }
+  TreePtr deep_right(minus), deep_left(times);
+  auto text = captured([&] { print_formula(deep_right.get(), 0); });
+  EXPECT_EQ(text.out.size(), 2u * kDepth + 2);
+  EXPECT_EQ(text.out.substr(0, 4), "a-a-");
+  auto lines = captured([&] { print_tree(deep_left.get()); });
+  EXPECT_EQ(lines.out.substr(0, 32), "? (condition: 1.00 true: a false");
+  EXPECT_EQ(std::count(lines.out.begin(), lines.out.end(), '\n'),
+            2 * kDepth + 1);
 }
 
 } // namespace

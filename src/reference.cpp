@@ -191,8 +191,8 @@ void sort_operators(List *l) {
 void append_text(std::string &out, const Node *root, bool exact) {
   if (!root)
     return;
-  switch (root->type) {
-  case TYPE_NUMBER: {
+  switch (kind_of(root)) {
+  case Kind::number: {
     long double d = root->data.value;
     if (exact) {
       // The ten bytes of the extended format, so only identical numbers
@@ -213,10 +213,10 @@ void append_text(std::string &out, const Node *root, bool exact) {
     }
     break;
   }
-  case TYPE_VARIABLE:
+  case Kind::variable:
     out += root->data.name;
     break;
-  case TYPE_CONDITIONAL:
+  case Kind::conditional:
     out += '(';
     append_text(out, root->data.con.condition, exact);
     out += ")?(";
@@ -225,7 +225,7 @@ void append_text(std::string &out, const Node *root, bool exact) {
     append_text(out, root->data.con.false_, exact);
     out += ')';
     break;
-  case TYPE_OPERATOR: {
+  case Kind::operator_: {
     std::int32_t op = root->data.op.operator_;
     const Op *row = op_of(op);
     bool ordered = row && !row->associative;
@@ -243,7 +243,7 @@ void append_text(std::string &out, const Node *root, bool exact) {
     piece(root->data.op.right, true);
     break;
   }
-  default:
+  case Kind::invalid:
     std::fwrite("ERROR\n", 1, 6, stderr);
   }
 }
@@ -251,17 +251,19 @@ void append_text(std::string &out, const Node *root, bool exact) {
 bool holds_nan(const Node *n) {
   if (!n)
     return false;
-  switch (n->type) {
-  case TYPE_NUMBER:
+  switch (kind_of(n)) {
+  case Kind::number:
     return std::isnan(n->data.value);
-  case TYPE_OPERATOR:
+  case Kind::operator_:
     return holds_nan(n->data.op.left) || holds_nan(n->data.op.right);
-  case TYPE_CONDITIONAL:
+  case Kind::conditional:
     return holds_nan(n->data.con.condition) || holds_nan(n->data.con.true_) ||
            holds_nan(n->data.con.false_);
-  default:
+  case Kind::variable:
+  case Kind::invalid:
     return false;
   }
+  return false;
 }
 
 // Drops the operand `x` from the sum chain below `top`; list cells follow
@@ -362,18 +364,20 @@ void sort_tree(Node *root) {
   for (rewind_list(operands.get()); operands->current;
        next_element(operands.get())) {
     Node *n = operands->current->node;
-    switch (n->type) {
-    case TYPE_NUMBER:
+    switch (kind_of(n)) {
+    case Kind::number:
       add_node(numbers.get(), n);
       break;
-    case TYPE_VARIABLE:
+    case Kind::variable:
       add_node(variables.get(), n);
       break;
-    case TYPE_OPERATOR:
+    case Kind::operator_:
       add_node(operators.get(), n);
       break;
-    case TYPE_CONDITIONAL:
+    case Kind::conditional:
       add_node(conditional.get(), n);
+      break;
+    case Kind::invalid:
       break;
     }
   }
@@ -419,53 +423,61 @@ void reduce(Node *root) {
 namespace {
 
 bool has_variables(const Node *n) {
-  switch (n->type) {
-  case TYPE_VARIABLE:
+  switch (kind_of(n)) {
+  case Kind::variable:
     return true;
-  case TYPE_OPERATOR:
+  case Kind::operator_:
     return has_variables(n->data.op.left) || has_variables(n->data.op.right);
-  case TYPE_CONDITIONAL:
+  case Kind::conditional:
     return has_variables(n->data.con.condition) ||
            has_variables(n->data.con.true_) ||
            has_variables(n->data.con.false_);
-  default:
+  case Kind::number:
+  case Kind::invalid:
     return false;
   }
+  return false;
 }
 
 void find_variables(const Node *n, std::string &letters) {
-  switch (n->type) {
-  case TYPE_VARIABLE:
+  switch (kind_of(n)) {
+  case Kind::variable:
     if (letters.find(n->data.name) == std::string::npos)
       letters += n->data.name;
     break;
-  case TYPE_OPERATOR:
+  case Kind::operator_:
     find_variables(n->data.op.left, letters);
     find_variables(n->data.op.right, letters);
     break;
-  case TYPE_CONDITIONAL:
+  case Kind::conditional:
     find_variables(n->data.con.condition, letters);
     find_variables(n->data.con.true_, letters);
     find_variables(n->data.con.false_, letters);
+    break;
+  case Kind::number:
+  case Kind::invalid:
     break;
   }
 }
 
 void replace(char b, Node **root, const Node *value) {
   Node *n = *root;
-  switch (n->type) {
-  case TYPE_CONDITIONAL:
+  switch (kind_of(n)) {
+  case Kind::conditional:
     replace(b, &n->data.con.condition, value);
     replace(b, &n->data.con.true_, value);
     replace(b, &n->data.con.false_, value);
     break;
-  case TYPE_OPERATOR:
+  case Kind::operator_:
     replace(b, &n->data.op.left, value);
     replace(b, &n->data.op.right, value);
     break;
-  case TYPE_VARIABLE:
+  case Kind::variable:
     if (n->data.name == b)
       take_over(n, copy_tree(value));
+    break;
+  case Kind::number:
+  case Kind::invalid:
     break;
   }
 }

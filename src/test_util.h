@@ -54,21 +54,22 @@ inline std::string number_text(long double v) {
 inline std::string bracketed(const Node *n) {
   if (!n)
     return "null";
-  switch (n->type) {
-  case TYPE_NUMBER:
+  switch (kind_of(n)) {
+  case Kind::number:
     return number_text(n->data.value);
-  case TYPE_VARIABLE:
+  case Kind::variable:
     return std::string(1, n->data.name);
-  case TYPE_OPERATOR:
+  case Kind::operator_:
     return "(" + bracketed(n->data.op.left) + otoa(n->data.op.operator_) +
            bracketed(n->data.op.right) + ")";
-  case TYPE_CONDITIONAL:
+  case Kind::conditional:
     return "(" + bracketed(n->data.con.condition) + "?" +
            bracketed(n->data.con.true_) + ":" + bracketed(n->data.con.false_) +
            ")";
-  default:
-    return "<type " + std::to_string(n->type) + ">";
+  case Kind::invalid:
+    break;
   }
+  return "<type " + std::to_string(n->type) + ">";
 }
 
 // The listed nodes in list order, bracketed and separated by ", ".

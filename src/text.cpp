@@ -32,17 +32,16 @@ struct Token {
 // code is bracketed too, so that a-(b-c) and (a-b)-c stay apart.
 enum class Brackets : bool { text, exact };
 
-// An operator operand is bracketed when its code differs from its parent's,
-// and for equality also as the right operand of a parent whose operands
-// keep their order.
+// For equality, an operator operand is bracketed also as the right operand
+// of a parent of its own code whose operands keep their order.
 bool wrapped(const Node *n, const Node *parent, int index, Brackets brackets) {
-  if (!parent || parent->type != TYPE_OPERATOR)
-    return false;
-  std::int32_t op = parent->data.op.operator_;
-  if (n->data.op.operator_ != op)
+  if (text_brackets(n, parent))
     return true;
-  const Op *o = op_of(op);
-  return brackets == Brackets::exact && index == 1 && o && !o->associative;
+  if (brackets != Brackets::exact || index != 1 || !parent ||
+      parent->type != TYPE_OPERATOR)
+    return false;
+  const Op *o = op_of(parent->data.op.operator_);
+  return o && !o->associative;
 }
 
 // Calls `emit` with each token of the tree's text in turn, until it returns
@@ -101,6 +100,11 @@ void append_number(std::string &out, long double d) {
 }
 
 } // namespace
+
+bool text_brackets(const Node *n, const Node *parent) {
+  return parent && parent->type == TYPE_OPERATOR && n->type == TYPE_OPERATOR &&
+         n->data.op.operator_ != parent->data.op.operator_;
+}
 
 std::optional<std::string> get_formula(const Node *root) {
   if (!root)

@@ -11,6 +11,9 @@ namespace quorvex {
 
 /// Returns the formula text of the tree, or nothing for a null tree.
 std::optional<std::string> get_formula(const Node *root);
+/// Whether the formula text brackets `n`, a child of `parent` (null for the
+/// root): an operator operand of an operator with another code.
+bool text_brackets(const Node *n, const Node *parent);
 /// Stores the formula text of every operator and conditional node of the tree
 /// in its `formula` field.
 void update(Node *root);
