@@ -30,18 +30,20 @@ namespace {
 #endif
 constexpr bool kNodePool = QUORVEX_NODE_POOL != 0;
 
+// A free record is linked to the next one through its left operand field;
+// new_node clears the whole record before it is used.
 class NodePool {
 public:
   Node *take() {
     if (!free_)
       refill();
     Node *n = free_;
-    std::memcpy(&free_, n, sizeof free_);
+    free_ = n->data.op.left;
     return n;
   }
 
   void give(Node *n) {
-    std::memcpy(n, &free_, sizeof free_);
+    n->data.op.left = free_;
     free_ = n;
   }
 
