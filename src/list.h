@@ -1,6 +1,7 @@
-// An append-only list of node pointers with one cursor, used as scratch
-// storage while operands are gathered and sorted. A list owns its cells but
-// not the nodes they point to.
+// An append-only list of node pointers with one cursor. get_operands hands
+// out the operands of a chain in one, and the reference's plain sorting and
+// gathering work on them. A list owns its cells but not the nodes they
+// point to.
 #pragma once
 
 #include <cstdint>

@@ -48,14 +48,14 @@ struct LikeTerms {
 // A reduced sub-tree: its node count (trees that read alike have equal
 // counts, which spares most text comparisons) and, for a sum chain, its like
 // terms.
-struct Reduced {
+struct Summary {
   std::size_t size;
   std::unique_ptr<LikeTerms> terms;
 };
 
 struct RuleContext {
-  Reduced *left;
-  Reduced *right;
+  Summary *left;
+  Summary *right;
   std::size_t removed = 0; // nodes that gathering took out of the chain
   std::unique_ptr<LikeTerms> terms;
 };
@@ -193,7 +193,7 @@ void gather_sum(void *context, Node *n) {
   Node *l = n->data.op.left, *r = n->data.op.right;
   bool lc = is_chain_node(l, OP_ADD), rc = is_chain_node(r, OP_ADD);
   if (lc != rc) {
-    Reduced &chain = lc ? *c->left : *c->right;
+    Summary &chain = lc ? *c->left : *c->right;
     if (chain.terms && gather_one(n, lc ? r : l, *chain.terms, c->removed)) {
       c->terms = std::move(chain.terms);
       return;
@@ -208,36 +208,36 @@ bool same_operands(void *context, const Node *l, const Node *r) {
 }
 
 // Applies the rules at `n`, whose `count` reduced operands are described by
-// `parts`, and describes the result.
-Reduced settle(Node *n, Reduced *parts, int count) {
+// `operands`, and sums up the result.
+Summary reduce_node(Node *n, Summary *operands, int count) {
   std::size_t total = 1;
   for (int i = 0; i < count; ++i)
-    total += parts[i].size;
+    total += operands[i].size;
   bool binary = n->type == TYPE_OPERATOR && count == 2;
   bool ternary = n->type == TYPE_CONDITIONAL && count == 3;
   if (!binary && !ternary)
-    return Reduced{total, nullptr};
-  RuleContext context{&parts[0], &parts[1], 0, nullptr};
+    return Summary{total, nullptr};
+  RuleContext context{&operands[0], &operands[1], 0, nullptr};
   Rewrite w = apply_rules(n, RuleHooks{same_operands, gather_sum, &context});
   switch (w) {
   case Rewrite::number:
-    return Reduced{1, nullptr};
+    return Summary{1, nullptr};
   case Rewrite::took_left:
-    return std::move(parts[ternary ? 1 : 0]);
+    return std::move(operands[ternary ? 1 : 0]);
   case Rewrite::took_right:
-    return std::move(parts[ternary ? 2 : 1]);
+    return std::move(operands[ternary ? 2 : 1]);
   case Rewrite::doubled:
-    return Reduced{2 + parts[1].size, nullptr};
+    return Summary{2 + operands[1].size, nullptr};
   case Rewrite::squared:
-    return Reduced{3, nullptr};
+    return Summary{3, nullptr};
   case Rewrite::gathered:
-    return Reduced{total - context.removed, is_chain_node(n, OP_ADD)
+    return Summary{total - context.removed, is_chain_node(n, OP_ADD)
                                                 ? std::move(context.terms)
                                                 : nullptr};
   case Rewrite::none:
     break;
   }
-  return Reduced{total, nullptr};
+  return Summary{total, nullptr};
 }
 
 } // namespace
@@ -264,16 +264,16 @@ void reduce(Node *root) {
   // Post-order: a leaf is reduced as it stands, and a node once all its
   // children are, from the descriptions they left in `done`. The rules may
   // rewrite the node left, in place; the walk does not look at it again.
-  Scratch<Reduced, struct DoneTag> done;
+  Scratch<Summary, struct DoneTag> done;
   walk<struct ReduceTag>(root, [&done](Node *n, Event e, Node *, int) {
     if (e == ENTER && arity_of(n) == 0)
-      done->push_back(Reduced{1, nullptr});
+      done->push_back(Summary{1, nullptr});
     if (e != LEAVE || arity_of(n) == 0)
       return NEXT;
     int count = 0;
     for (int i = arity_of(n); i-- > 0;)
       count += *child_slot(n, i) != nullptr;
-    Reduced result = settle(n, done->data() + done->size() - count, count);
+    Summary result = reduce_node(n, done->data() + done->size() - count, count);
     for (; count > 0; --count)
       done->pop_back();
     done->push_back(std::move(result));

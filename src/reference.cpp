@@ -188,7 +188,13 @@ void sort_operators(List *l) {
   delete_node(scratch);
 }
 
-void append_text(std::string &out, const Node *root, bool exact) {
+// The formula text, or the exact text that equality compares: numbers by
+// their bits, and a right operand of - / ^ E with its parent's code
+// bracketed.
+enum class Text : bool { formula, exact };
+
+void append_text(std::string &out, const Node *root, Text text) {
+  bool exact = text == Text::exact;
   if (!root)
     return;
   switch (kind_of(root)) {
@@ -218,29 +224,30 @@ void append_text(std::string &out, const Node *root, bool exact) {
     break;
   case Kind::conditional:
     out += '(';
-    append_text(out, root->data.con.condition, exact);
+    append_text(out, root->data.con.condition, text);
     out += ")?(";
-    append_text(out, root->data.con.true_, exact);
+    append_text(out, root->data.con.true_, text);
     out += "):(";
-    append_text(out, root->data.con.false_, exact);
+    append_text(out, root->data.con.false_, text);
     out += ')';
     break;
   case Kind::operator_: {
     std::int32_t op = root->data.op.operator_;
     const Op *row = op_of(op);
     bool ordered = row && !row->associative;
-    auto piece = [&](const Node *k, bool right) {
-      bool wrap = k->type == TYPE_OPERATOR &&
-                  (k->data.op.operator_ != op || (exact && right && ordered));
+    auto piece = [&](const Node *k, int index) {
+      bool wrap =
+          k->type == TYPE_OPERATOR &&
+          (k->data.op.operator_ != op || (exact && index == 1 && ordered));
       if (wrap)
         out += '(';
-      append_text(out, k, exact);
+      append_text(out, k, text);
       if (wrap)
         out += ')';
     };
-    piece(root->data.op.left, false);
+    piece(root->data.op.left, 0);
     out += otoa(op);
-    piece(root->data.op.right, true);
+    piece(root->data.op.right, 1);
     break;
   }
   case Kind::invalid:
@@ -339,7 +346,7 @@ Node *parse(const char *string) {
 
 std::string get_formula(const Node *root) {
   std::string text;
-  append_text(text, root, false);
+  append_text(text, root, Text::formula);
   return text;
 }
 
@@ -396,8 +403,8 @@ int cmp_trees(const Node *a, const Node *b) {
   if (holds_nan(a) || holds_nan(b))
     return 0;
   std::string ta, tb;
-  append_text(ta, a, true);
-  append_text(tb, b, true);
+  append_text(ta, a, Text::exact);
+  append_text(tb, b, Text::exact);
   return ta == tb ? 1 : 0;
 }
 
