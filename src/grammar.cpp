@@ -1,3 +1,5 @@
+// The parser: the number, letter and diagnostic rules, then the rules that
+// nest (T, S, P, O, K), run on a stack of frames.
 #include "grammar.h"
 
 #include "grammar_rules.h"

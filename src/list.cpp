@@ -1,3 +1,4 @@
+// The node list and its dump.
 #include "list.h"
 
 #include "node.h"

@@ -1,3 +1,5 @@
+// The reference algorithms, each written the way its rule reads; see
+// reference.h for what they share with the program.
 #include "reference.h"
 
 #include "grammar.h"

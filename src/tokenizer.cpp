@@ -1,3 +1,4 @@
+// The tokenizer: its own copy of the text, and the cursor over it.
 #include "tokenizer.h"
 
 #include "node.h"
