@@ -9,12 +9,33 @@
 
 namespace quorvex {
 
+namespace {
+
+long double leaf_value(const Node *n) {
+  return is_number(n) ? n->data.value : 0;
+}
+
+long double apply(const Node *n, long double l, long double r) {
+  const Op *op = op_of(n->data.op.operator_);
+  return op ? op->apply(l, r) : 0;
+}
+
+// An operator whose operands are both leaves, the most common node of all,
+// is computed where it stands, without walking into it.
+bool of_two_leaves(const Node *n) {
+  const Node *l = n->data.op.left, *r = n->data.op.right;
+  return l && r && arity_of(l) == 0 && arity_of(r) == 0;
+}
+
+} // namespace
+
 long double calculate_parse_tree(const Node *root) {
   // Post-order: a leaf pushes its value, an operator combines the top two.
   // A conditional takes its condition's value off the stack and then walks
-  // only the branch it selects, whose value stands for its own.
+  // only the branch it selects, whose value stands for its own. Variables
+  // count 0.
   if (arity_of(root) == 0)
-    return is_number(root) ? root->data.value : 0;
+    return leaf_value(root);
   Scratch<long double, struct ValuesTag> values;
   auto pop = [&values] {
     long double v = values->back();
@@ -25,19 +46,21 @@ long double calculate_parse_tree(const Node *root) {
       root, [&](const Node *n, Event e, const Node *, int child) {
         switch (kind_of(n)) {
         case Kind::number:
-          if (e == ENTER)
-            values->push_back(n->data.value);
-          return NEXT;
         case Kind::variable:
         case Kind::invalid:
           if (e == ENTER)
-            values->push_back(0);
+            values->push_back(leaf_value(n));
           return NEXT;
         case Kind::operator_:
+          if (of_two_leaves(n)) {
+            if (e == ENTER)
+              values->push_back(apply(n, leaf_value(n->data.op.left),
+                                      leaf_value(n->data.op.right)));
+            return SKIP;
+          }
           if (e == LEAVE) {
             long double r = pop();
-            const Op *op = op_of(n->data.op.operator_);
-            values->back() = op ? op->apply(values->back(), r) : 0;
+            values->back() = apply(n, values->back(), r);
           }
           return NEXT;
         case Kind::conditional:

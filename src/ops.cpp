@@ -58,14 +58,4 @@ constexpr std::array<const Op *, 256> kOpOfCharacter = by_character();
 
 } // namespace detail
 
-char otoa(std::int32_t op) {
-  const Op *o = op_of(op);
-  return o ? o->character : '#';
-}
-
-std::int32_t atoo(char op) {
-  const Op *o = op_for(op);
-  return o ? o->code : INVALID;
-}
-
 } // namespace quorvex

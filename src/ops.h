@@ -65,8 +65,15 @@ inline Level level_of(char c) {
 }
 
 /// The character of an operator code, '#' for a code that names none.
-char otoa(std::int32_t op);
+inline char otoa(std::int32_t op) {
+  const Op *o = op_of(op);
+  return o ? o->character : '#';
+}
+
 /// The code of an operator character, INVALID for a character that is none.
-std::int32_t atoo(char op);
+inline std::int32_t atoo(char op) {
+  const Op *o = op_for(op);
+  return o ? o->code : INVALID;
+}
 
 } // namespace quorvex

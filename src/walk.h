@@ -64,7 +64,9 @@ bool walk(NodeT *root, Visitor &&visit) {
   int answer = visit(root, ENTER, static_cast<NodeT *>(nullptr), 0);
   if (answer == STOP)
     return false;
-  int arity = arity_of(root);
+  // A node with no children to walk, a leaf or one whose children are
+  // skipped, is left at once, without a frame.
+  int arity = answer == SKIP ? 0 : arity_of(root);
   if (arity == 0)
     return visit(root, LEAVE, static_cast<NodeT *>(nullptr), 0) != STOP;
   Scratch<Frame, Tag> frames;
@@ -82,7 +84,7 @@ bool walk(NodeT *root, Visitor &&visit) {
         answer = visit(child, ENTER, parent, i);
         if (answer == STOP)
           return false;
-        arity = arity_of(child);
+        arity = answer == SKIP ? 0 : arity_of(child);
         if (arity > 0) {
           frames->push_back(Frame{child, static_cast<std::int8_t>(arity), -1,
                                   first(answer, arity)});
