@@ -14,9 +14,10 @@
 // conditional walk its condition and then only the branch it selects. STOP
 // ends the whole walk. An empty (null) child place has no events of its
 // own but counts as walked, so BETWEEN still separates the places; a
-// leaf's ENTER is followed directly by its LEAVE. A visitor may release a
-// node on LEAVE: the traversal does not look at it again.
-//
+// leaf's ENTER, and the ENTER of a node whose children are skipped, is
+// followed directly by its LEAVE. A visitor may release a node on LEAVE:
+// the traversal does not look at it again. (Release itself does not use the
+// traversal; node.cpp says why.)
 #pragma once
 
 #include "node.h"
