@@ -20,6 +20,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -71,10 +72,45 @@ void write_all(int fd, const std::string &data) {
   ::close(fd);
 }
 
+// Lowers the soft stack limit while it lives, so that a child started
+// meanwhile begins with that limit. Only the spawn runs in between, which
+// needs little of the test's own stack.
+class StackLimit {
+public:
+  explicit StackLimit(rlim_t bytes) {
+    if (bytes == 0)
+      return;
+    if (::getrlimit(RLIMIT_STACK, &saved_) != 0) {
+      error_ = errno;
+      return;
+    }
+    rlimit lower = saved_;
+    lower.rlim_cur = std::min(bytes, saved_.rlim_max);
+    if (::setrlimit(RLIMIT_STACK, &lower) != 0)
+      error_ = errno;
+    else
+      active_ = true;
+  }
+  ~StackLimit() {
+    if (active_)
+      ::setrlimit(RLIMIT_STACK, &saved_);
+  }
+  StackLimit(const StackLimit &) = delete;
+  StackLimit &operator=(const StackLimit &) = delete;
+  int error() const { return error_; } // an errno value, or 0
+
+private:
+  rlimit saved_{};
+  bool active_ = false;
+  int error_ = 0;
+};
+
 // Runs quorvex with `args`, feeding `input` through a pipe. The child's
 // standard output goes to `stdout_fd` when it is given, else it is captured.
+// A `stack_limit` other than 0 is the child's stack limit in bytes.
 Outcome run_quorvex(const std::vector<std::string> &args,
-                    const std::string &input, int stdout_fd = -1) {
+                    const std::string &input, int stdout_fd = -1,
+                    rlim_t stack_limit = 0) {
   // A child that exits before reading all its input must not kill us.
   static const bool sigpipe_ignored = [] {
     std::signal(SIGPIPE, SIG_IGN);
@@ -115,7 +151,19 @@ Outcome run_quorvex(const std::vector<std::string> &args,
   posix_spawnattr_setflags(&attr,
                            POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   pid_t pid;
-  int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+  int rc;
+  const char *step = "posix_spawnp";
+  {
+    // Threads take their stack size from the limit too: the writer below
+    // starts only once it is restored.
+    StackLimit limit(stack_limit);
+    if (limit.error()) {
+      rc = limit.error();
+      step = "setrlimit";
+    } else {
+      rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    }
+  }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   ::close(in[0]);
@@ -125,7 +173,7 @@ Outcome run_quorvex(const std::vector<std::string> &args,
     ::close(in[1]);
     ::close(out[0]);
     ::close(err[0]);
-    o.err = "posix_spawnp: "s + std::strerror(rc);
+    o.err = step + ": "s + std::strerror(rc);
     return o;
   }
 
@@ -859,34 +907,68 @@ TEST(Cli, WriteErrorOnStandardOutput) {
   ::close(full);
 }
 
-} // namespace
-
 // Every stage walks its trees without recursion: a long sum is a left-deep
-// chain a million levels deep, nested brackets and signs a right-deep one.
-TEST_F(CliFiles, MillionLevelTreesNeedNoDeepStack) {
-  // Under a memory checker, which runs some fifty times slower, a tenth of
-  // the depth still shows every walk's stack handling.
-  const std::size_t n = under_runner() ? 100000 : 1000000;
-  const long long k = static_cast<long long>(n);
-  auto value = [](long long v) { return std::to_string(v) + ".00000\n"; };
-  run_file_table({
-      {std::string(n, '(') + "1" + std::string(n, ')'),
-       {{"-n", "-f", "@F"}, "", "1.00000\n", "", 0}},
-      {std::string(n, '-') + "1", {{"-n", "-f", "@F"}, "", "1.00000\n", "", 0}},
-      {std::string(n + 1, '-') + "1",
-       {{"-n", "-f", "@F"}, "", "-1.00000\n", "", 0}},
-      {repeat("1+", n) + "1", {{"-n", "-f", "@F"}, "", value(k + 1), "", 0}},
-      {repeat("1+(", n) + "1" + std::string(n, ')'),
-       {{"-n", "-f", "@F"}, "", value(k + 1), "", 0}},
-      {repeat("a+", n) + "a",
-       {{"-n", "-f", "@F"}, "2\n", prompt('a') + value(2 * k + 2), "", 0}},
-      {repeat("x*", n) + "x",
-       {{"-n", "-f", "@F"}, "1\n", prompt('x') + "1.00000\n", "", 0}},
-      {"2" + std::string(n, 'y'),
-       {{"-n", "-f", "@F"}, "1\n", prompt('y') + "2.00000\n", "", 0}},
-      {"1" + repeat("?2:3", n), {{"-n", "-f", "@F"}, "", "2.00000\n", "", 0}},
-      {repeat("1^", n) + "1", {{"-n", "-f", "@F"}, "", "1.00000\n", "", 0}},
-      {repeat("2x-", n) + "x",
-       {{"-n", "-f", "@F"}, "1\n", prompt('x') + value(3 - 2 * k), "", 0}},
-  });
+// chain, nested brackets and signs a right-deep one, and so on for every
+// shape the grammar builds. The program runs with a stack of 256 KiB, about
+// two and a half bytes a level, where no recursive walk fits (a call takes
+// 16 bytes at the least): this shows more than a million levels within the
+// usual 8 MiB would, in a tenth of the time.
+struct DeepCase {
+  const char *name;
+  std::string line; // a formula kDeep levels deep
+  std::string input;
+  std::string out;
+};
+
+constexpr std::size_t kDeep = 100000;
+constexpr rlim_t kSmallStack = 256 * 1024;
+
+std::string value_line(long long v) { return std::to_string(v) + ".00000\n"; }
+
+std::vector<DeepCase> deep_cases() {
+  const std::size_t n = kDeep;
+  const auto k = static_cast<long long>(n);
+  return {
+      {"Brackets", std::string(n, '(') + "1" + std::string(n, ')'), "",
+       "1.00000\n"},
+      {"EvenSigns", std::string(n, '-') + "1", "", "1.00000\n"},
+      {"OddSigns", std::string(n + 1, '-') + "1", "", "-1.00000\n"},
+      {"SumOfNumbers", repeat("1+", n) + "1", "", value_line(k + 1)},
+      {"BracketedSum", repeat("1+(", n) + "1" + std::string(n, ')'), "",
+       value_line(k + 1)},
+      {"SumOfALetter", repeat("a+", n) + "a", "2\n",
+       prompt('a') + value_line(2 * k + 2)},
+      {"ProductOfALetter", repeat("x*", n) + "x", "1\n",
+       prompt('x') + "1.00000\n"},
+      {"ImplicitProduct", "2" + std::string(n, 'y'), "1\n",
+       prompt('y') + "2.00000\n"},
+      {"Conditionals", "1" + repeat("?2:3", n), "", "2.00000\n"},
+      {"Powers", repeat("1^", n) + "1", "", "1.00000\n"},
+      {"Differences", repeat("2x-", n) + "x", "1\n",
+       prompt('x') + value_line(3 - 2 * k)},
+  };
 }
+
+class CliDeepTrees : public CliFiles,
+                     public testing::WithParamInterface<DeepCase> {};
+
+TEST_P(CliDeepTrees, NeedNoDeepStack) {
+  const DeepCase &c = GetParam();
+  std::string path = write_file("deep", c.line);
+  Outcome o = run_quorvex({"-n", "-f", path}, c.input, -1, kSmallStack);
+  EXPECT_TRUE(same_text("stdout", o.out, c.out));
+  EXPECT_TRUE(same_text("stderr", o.err, ""));
+  EXPECT_EQ(o.status, 0);
+}
+
+// Failures and test names show the shape, not the bytes of the case.
+void PrintTo(const DeepCase &c, std::ostream *os) { *os << c.name; }
+
+std::string deep_case_name(const testing::TestParamInfo<DeepCase> &info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, CliDeepTrees, testing::ValuesIn(deep_cases()),
+                         deep_case_name);
+
+} // namespace
