@@ -277,10 +277,10 @@ run_pipeline(const std::string &text, const std::string &answers,
   return after_first + "|" + prompts + "|" + after_second + "|" + bits;
 }
 
-TEST(Reference, ReductionMatchesPlainReduction) {
-  const std::string kAnswers = "2\n-0\n0\n1\n3.5\n0\n1E-70\n-2\n1\n";
+// Random formulas, then like terms in quantity: lone letters, simple
+// products, both.
+std::vector<std::string> reduction_formulas() {
   std::vector<std::string> texts = random_formulas(5, 800, 150);
-  // Like terms in quantity: lone letters, simple products, both.
   std::mt19937 rng(6);
   for (int round = 0; round < 304; ++round) {
     std::string text;
@@ -307,13 +307,31 @@ TEST(Reference, ReductionMatchesPlainReduction) {
     }
     texts.push_back(text);
   }
-  for (const std::string &text : texts) {
+  return texts;
+}
+
+// The plain reduction is slow, above all under the sanitizers: the table is
+// cut into slices, each taking every kReductionSlices-th formula, that the
+// test runner can run side by side.
+constexpr int kReductionSlices = 8;
+
+class ReferenceReduction : public testing::TestWithParam<int> {};
+
+TEST_P(ReferenceReduction, MatchesPlainReduction) {
+  const std::string kAnswers = "2\n-0\n0\n1\n3.5\n0\n1E-70\n-2\n1\n";
+  static const std::vector<std::string> texts = reduction_formulas();
+  for (auto i = static_cast<std::size_t>(GetParam()); i < texts.size();
+       i += kReductionSlices) {
+    const std::string &text = texts[i];
     SCOPED_TRACE(text);
     std::string fast = run_pipeline(text, kAnswers, reduce);
     std::string slow = run_pipeline(text, kAnswers, reference::reduce);
     ASSERT_EQ(fast, slow);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, ReferenceReduction,
+                         testing::Range(0, kReductionSlices));
 
 TEST(Reference, SubstitutionMatchesPlainSubstitution) {
   // Answers that bring in letters asked later in the pass, earlier, the
