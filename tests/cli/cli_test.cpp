@@ -541,6 +541,41 @@ TEST(Cli, AsksForEachVariableThatSimplificationLeaves) {
   });
 }
 
+// Reduction tells operands apart by their node counts before it compares
+// their texts, so every rewrite must leave the count of the tree it made.
+// Each formula here cancels, and nothing is asked, only if the counts are
+// right.
+TEST(Cli, OperandsThatReduceAlikeCancel) {
+  run_table({
+      // x*x became x^2, three nodes.
+      {{"x*x-x^2"}, "", "0.00000\n", "", 0},
+      {{"x^2/(x*x)"}, "", "1.00000\n", "", 0},
+      {{"y+x*x-(y+x^2)"}, "", "0.00000\n", "", 0},
+      // A conditional that takes a branch has that branch's count, not the
+      // condition's or the other branch's.
+      {{"(1?x*x:2)-x^2"}, "", "0.00000\n", "", 0},
+      {{"(0?2:x*x)-x^2"}, "", "0.00000\n", "", 0},
+      // So has an operator that takes over one of its operands.
+      {{"(x*x-0)-x^2"}, "", "0.00000\n", "", 0},
+      {{"0+x*x-x^2"}, "", "0.00000\n", "", 0},
+      // A folded number is one node.
+      {{"x^(1+1)-x^2"}, "", "0.00000\n", "", 0},
+      // x+x became 2*x; gathering takes out two nodes with a lone letter,
+      // four with a product.
+      {{"x+x-2x"}, "", "0.00000\n", "", 0},
+      {{"x+2x-3x"}, "", "0.00000\n", "", 0},
+      {{"2x+3x-5x"}, "", "0.00000\n", "", 0},
+      // Like terms met in the first two operands of a chain, or one at a
+      // time as it grows.
+      {{"(a+2x+3x)-(a+5x)"}, "", "0.00000\n", "", 0},
+      {{"(a+x+2x)-(a+3x)"}, "", "0.00000\n", "", 0},
+      {{"(a+b+2x+3x)-(a+b+5x)"}, "", "0.00000\n", "", 0},
+      {{"(a+b+x+2x)-(a+b+3x)"}, "", "0.00000\n", "", 0},
+      // A lone letter joins the product in a chain that a branch brought.
+      {{"x+(1?a+2x:0)-(a+3x)"}, "", "0.00000\n", "", 0},
+  });
+}
+
 TEST(Cli, AsksInCanonicalOrder) {
   run_table({
       // b*x+a is (a+(b*x)) once ordered: a, b, x. 1+2*3 = 7 only in that order.
