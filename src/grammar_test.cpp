@@ -67,7 +67,7 @@ TEST(Grammar, BuildsTheTreesOfItsExamples) {
   for (const auto &c : kAccepted) {
     SCOPED_TRACE(c.text);
     Node *tree = nullptr;
-    auto o = captured([&] { tree = parse(c.text); });
+    auto o = captured([&] { tree = parse(std::string(c.text)); });
     TreePtr owned(tree);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "");
@@ -134,7 +134,7 @@ TEST(Grammar, RejectsWithOneDiagnosticAndLeaksNothing) {
   for (const auto &c : kRejected) {
     SCOPED_TRACE(c.text);
     Node *tree = nullptr;
-    auto o = captured([&] { tree = parse(c.text.c_str()); });
+    auto o = captured([&] { tree = parse(c.text); });
     TreePtr owned(tree);
     EXPECT_EQ(owned, nullptr);
     EXPECT_EQ(o.out, c.diagnostic);
@@ -142,20 +142,25 @@ TEST(Grammar, RejectsWithOneDiagnosticAndLeaksNothing) {
   }
 }
 
-TEST(Grammar, StringOverloadAgreesWithTheTextOverload) {
+TEST(Grammar, TextOverloadAgreesWithTheStringOverload) {
   for (const auto &c : kAccepted) {
-    SCOPED_TRACE(c.text);
-    TreePtr tree(parse(std::string(c.text)));
-    ASSERT_TRUE(tree);
-    EXPECT_EQ(bracketed(tree.get()), c.tree);
-  }
-  for (const auto &c : kRejected) {
     SCOPED_TRACE(c.text);
     Node *tree = nullptr;
     auto o = captured([&] { tree = parse(c.text); });
     TreePtr owned(tree);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "");
+    ASSERT_TRUE(owned);
+    EXPECT_EQ(bracketed(owned.get()), c.tree);
+  }
+  for (const auto &c : kRejected) {
+    SCOPED_TRACE(c.text);
+    Node *tree = nullptr;
+    auto o = captured([&] { tree = parse(c.text.c_str()); });
+    TreePtr owned(tree);
     EXPECT_EQ(owned, nullptr);
     EXPECT_EQ(o.out, c.diagnostic);
+    EXPECT_EQ(o.err, "");
   }
 }
 
@@ -198,7 +203,7 @@ TEST(Grammar, NumbersKeepTheirDigits) {
     EXPECT_EQ(tree->data.value, c.want);
   }
   std::string huge = "1" + std::string(400, '0');
-  TreePtr tree(test::parsed(huge.c_str()));
+  TreePtr tree(test::parsed(huge));
   ASSERT_TRUE(tree);
   ASSERT_EQ(tree->type, TYPE_NUMBER);
   EXPECT_EQ(tree->data.value, std::numeric_limits<long double>::infinity());
@@ -230,9 +235,10 @@ TEST(Grammar, ExamplesEvaluateAsTheyBind) {
   }
 }
 
-TEST(Grammar, DoesNotChangeItsText) {
+TEST(Grammar, TextOverloadDoesNotChangeItsText) {
   char text[] = "2x + (y-1)";
-  TreePtr tree(test::parsed(text));
+  TreePtr tree(parse(text));
+  ASSERT_TRUE(tree);
   EXPECT_STREQ(text, "2x + (y-1)");
 }
 

@@ -171,7 +171,7 @@ TEST(Reference, ParserMatchesRecursiveParser) {
   for (const std::string &text : texts) {
     SCOPED_TRACE(text);
     testing::internal::CaptureStdout();
-    TreePtr fast(parse(text.c_str()));
+    TreePtr fast(parse(text));
     std::string fast_out = testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
     TreePtr slow(reference::parse(text.c_str()));
@@ -187,7 +187,7 @@ TEST(Reference, ParserMatchesRecursiveParser) {
 TEST(Reference, SortMatchesExchangeSorts) {
   for (const std::string &text : random_formulas(2, 600, 120)) {
     SCOPED_TRACE(text);
-    TreePtr fast(parse(text.c_str()));
+    TreePtr fast(parse(text));
     ASSERT_TRUE(fast);
     TreePtr slow(copy_tree(fast.get()));
     sort_tree(fast.get());
@@ -213,7 +213,7 @@ TEST(Reference, OperatorsOfOneCodeKeepTheExchangeOrder) {
                   : text + "+" + kParts[rng() % 9];
     }
     SCOPED_TRACE(text);
-    TreePtr fast(parse(text.c_str()));
+    TreePtr fast(parse(text));
     TreePtr slow(copy_tree(fast.get()));
     sort_tree(fast.get());
     reference::sort_tree(slow.get());
@@ -227,8 +227,8 @@ TEST(Reference, TreeComparisonMatchesExactTexts) {
   std::vector<std::string> texts = random_formulas(4, 300, 12);
   std::vector<TreePtr> trees;
   for (const std::string &text : texts) {
-    trees.emplace_back(parse(text.c_str()));
-    trees.emplace_back(parse(text.c_str()));
+    trees.emplace_back(parse(text));
+    trees.emplace_back(parse(text));
     reduce(trees.back().get());
   }
   for (std::size_t i = 0; i < trees.size(); ++i)
@@ -246,7 +246,7 @@ std::string
 run_pipeline(const std::string &text, const std::string &answers,
              void (*reduction)(Node *),
              bool (*substitution)(Node **, std::FILE *) = replace_variables) {
-  TreePtr tree(parse(text.c_str()));
+  TreePtr tree(parse(text));
   if (!tree)
     return "no tree";
   reduction(tree.get());

@@ -85,9 +85,10 @@ inline std::string listed(const List *l) {
   return out;
 }
 
-// Parses a text that the test expects to be accepted; fails the test (and
-// returns null) when the parser rejects it or prints anything.
-inline TreePtr parsed(const char *text) {
+// Parses a text that the test expects to be accepted, through the overload
+// that the program calls; fails the test (and returns null) when the parser
+// rejects it or prints anything.
+inline TreePtr parsed(const std::string &text) {
   testing::internal::CaptureStdout();
   TreePtr tree(parse(text));
   std::string out = testing::internal::GetCapturedStdout();
