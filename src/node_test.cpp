@@ -88,8 +88,19 @@ TEST(Node, SetChildsChangesOnlyOperatorNodes) {
 }
 
 TEST(Node, DeletingNullDoesNothing) {
-  delete_node(nullptr);
-  delete_tree(nullptr);
+  // Null is neither reported nor taken back as a record: the next records
+  // are still two distinct, whole ones.
+  auto o = captured([] {
+    delete_node(nullptr);
+    delete_tree(nullptr);
+  });
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err, "");
+  TreePtr one(new_number_node(1.0)), two(new_variable_node('y'));
+  ASSERT_TRUE(one && two);
+  EXPECT_NE(one.get(), two.get());
+  EXPECT_EQ(bracketed(one.get()), "1");
+  EXPECT_EQ(bracketed(two.get()), "y");
 }
 
 TEST(Node, DeleteTreeReportsAnInvalidNodeAndStillReleasesIt) {
