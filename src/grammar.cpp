@@ -384,7 +384,7 @@ Node *parse_text(Tokenizer *t) {
 } // namespace
 
 Node *parse(const char *string) {
-  Tokenizer *t = create_tokenizer(string);
+  Tokenizer *t = create_tokenizer(string ? string : "");
   Node *root = parse_text(t);
   root = finish(t, root);
   free_tokenizer(t);

@@ -164,6 +164,16 @@ TEST(Grammar, TextOverloadAgreesWithTheStringOverload) {
   }
 }
 
+// A caller with no text at all gets what an empty text gives.
+TEST(Grammar, TextOverloadReadsNullAsTheEmptyText) {
+  Node *tree = nullptr;
+  auto o = captured([&] { tree = parse(static_cast<const char *>(nullptr)); });
+  TreePtr owned(tree);
+  EXPECT_EQ(owned, nullptr);
+  EXPECT_EQ(o.out, "unexpected end of string\n");
+  EXPECT_EQ(o.err, "");
+}
+
 TEST(Grammar, StringOverloadRejectsNulBytes) {
   const std::string kTexts[] = {std::string("1\0", 2), std::string("1\0+2", 4),
                                 std::string("\0", 1), std::string("x+(1\0)", 6),
