@@ -7,6 +7,7 @@
 #include "node.h"
 #include "reduce.h"
 #include "substitute.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cmath>
