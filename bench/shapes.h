@@ -229,7 +229,7 @@ inline Input products(std::size_t n) {
 /// ((x?1:2)?3:4)?...
 inline Input conditional(std::size_t n) {
   // Every third true branch is 0, so that both branches get chosen.
-  auto branch = [](std::size_t i, int which) {
+  auto branch = [](std::size_t i, std::size_t which) {
     std::size_t v = 2 * i + 1 + which;
     return std::to_string(which == 0 && i % 3 == 2 ? 0 : v);
   };

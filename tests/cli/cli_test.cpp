@@ -246,12 +246,10 @@ testing::AssertionResult same_text(const char *what, const std::string &actual,
                                    const std::string &expected) {
   if (actual == expected)
     return testing::AssertionSuccess();
-  std::size_t at =
-      std::mismatch(actual.begin(),
-                    actual.begin() + std::min(actual.size(), expected.size()),
-                    expected.begin())
-          .first -
-      actual.begin();
+  std::size_t at = 0;
+  while (at < actual.size() && at < expected.size() &&
+         actual[at] == expected[at])
+    ++at;
   return testing::AssertionFailure() << what << " differs at byte " << at
                                      << "\n  expected: " << shown(expected, at)
                                      << "\n  actual:   " << shown(actual, at);
