@@ -5,6 +5,7 @@
 #include "io.h"
 #include "node.h"
 #include "reduce.h"
+#include "streams.h"
 #include "substitute.h"
 
 #include <cerrno>
@@ -56,18 +57,6 @@ struct Options {
   const char *filename = nullptr;
 };
 
-// Ends the program with `status`, or with 1 when standard output could not
-// be written: output that was lost must not pass for success.
-[[noreturn]] void leave(const char *program, int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    int err = errno;
-    std::fprintf(stderr, "%s: write error: %s\n", program,
-                 std::strerror(err ? err : EIO));
-    status = 1;
-  }
-  std::exit(status);
-}
-
 // Scans every option before anything else happens; a -h, --help, --version
 // or a faulty option ends the program the moment it is met.
 Options scan_options(int argc, char **argv) {
@@ -86,7 +75,7 @@ Options scan_options(int argc, char **argv) {
         o.precision = *p;
       else {
         std::fprintf(stderr, "%s: invalid precision '%s'\n", argv[0], optarg);
-        leave(argv[0], 1);
+        leave(1);
       }
       break;
     case 'n':
@@ -94,15 +83,15 @@ Options scan_options(int argc, char **argv) {
       break;
     case 'h':
       print_usage();
-      leave(argv[0], 1);
+      leave(1);
     case 'H':
       print_usage();
-      leave(argv[0], 0);
+      leave(0);
     case 'V':
       std::printf("quorvex %s\n", QUORVEX_VERSION);
-      leave(argv[0], 0);
+      leave(0);
     default:
-      leave(argv[0], 1);
+      leave(1);
     }
   }
   return o;
@@ -143,6 +132,7 @@ public:
     append_value(line_, result, options_.precision);
     line_ += '\n';
     write_text(line_, stdout);
+    check_output();
   }
 
   bool failed() const { return failed_; }
@@ -156,9 +146,10 @@ private:
 };
 
 [[noreturn]] void run(int argc, char **argv) {
+  setup_standard_streams(argv[0]);
   if (argc == 1) {
     print_usage();
-    leave(argv[0], 0);
+    leave(0);
   }
   Options o = scan_options(argc, argv);
   bool bare = o.just_print || (argc == 2 && !o.filename);
@@ -180,7 +171,7 @@ private:
     for (int i = optind; i < argc; ++i)
       driver.run(argv[i]);
   }
-  leave(argv[0], driver.failed() ? 1 : 0);
+  leave(driver.failed() ? 1 : 0);
 }
 
 } // namespace

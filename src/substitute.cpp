@@ -6,6 +6,7 @@
 #include "io.h"
 #include "reduce.h"
 #include "rules.h"
+#include "streams.h"
 #include "walk.h"
 
 #include <string>
@@ -82,7 +83,7 @@ bool replace_variables(Node **root, std::FILE *in) {
       TreePtr value;
       while (!value) {
         std::printf("value of variable %c: ", letter);
-        std::fflush(stdout);
+        flush_prompt(in);
         if (!read_line(in, answer)) {
           std::fprintf(stderr, "cannot read value of variable %c\n", letter);
           return false;

@@ -59,7 +59,9 @@ std::vector<std::string> runner_words() {
   return words;
 }
 
-void write_all(int fd, const std::string &data) {
+// Writes `data` and closes `fd`; returns how much was written before the
+// reader went away.
+std::size_t write_all(int fd, const std::string &data) {
   std::size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -70,6 +72,7 @@ void write_all(int fd, const std::string &data) {
     done += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  return done;
 }
 
 // Lowers the soft stack limit while it lives, so that a child started
@@ -105,27 +108,23 @@ private:
   int error_ = 0;
 };
 
-// Runs quorvex with `args`, feeding `input` through a pipe. The child's
-// standard output goes to `stdout_fd` when it is given, else it is captured.
-// A `stack_limit` other than 0 is the child's stack limit in bytes.
-Outcome run_quorvex(const std::vector<std::string> &args,
-                    const std::string &input, int stdout_fd = -1,
-                    rlim_t stack_limit = 0) {
-  // A child that exits before reading all its input must not kill us.
-  static const bool sigpipe_ignored = [] {
-    std::signal(SIGPIPE, SIG_IGN);
-    return true;
-  }();
-  (void)sigpipe_ignored;
+// How the child's standard streams are set up, beyond the defaults of
+// three pipes.
+struct Streams {
+  int stdout_fd = -1;          // standard output goes here instead of a pipe
+  bool merged = false;         // standard error goes where standard output goes
+  bool stdout_gone = false;    // the reader of standard output has gone
+  bool ignore_sigpipe = false; // SIGPIPE ignored, as some parents leave it
+  std::vector<int> closed;     // descriptors closed when quorvex starts
+  rlim_t stack_limit = 0;      // the child's stack limit in bytes, if not 0
+};
 
-  Outcome o;
-  int in[2], out[2], err[2];
-  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) ||
-      ::pipe2(err, O_CLOEXEC)) {
-    o.err = "pipe: "s + std::strerror(errno);
-    return o;
-  }
-
+// Starts quorvex with `args` and the streams of `setup`; `in`, `out` and
+// `err` are the pipes the caller keeps (stdin's write end, the read ends).
+// Returns the child's process id, or -1 after describing the failure in
+// `error`.
+pid_t spawn_quorvex(const std::vector<std::string> &args, const Streams &setup,
+                    int in[2], int out[2], int err[2], std::string &error) {
   std::vector<std::string> words = runner_words();
   words.push_back(kBin);
   words.insert(words.end(), args.begin(), args.end());
@@ -137,14 +136,21 @@ Outcome run_quorvex(const std::vector<std::string> &args,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions,
-                                   stdout_fd >= 0 ? stdout_fd : out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_adddup2(
+      &actions, setup.stdout_fd >= 0 ? setup.stdout_fd : out[1], 1);
+  if (setup.merged)
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  else
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  for (int fd : setup.closed)
+    posix_spawn_file_actions_addclose(&actions, fd);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
+  // An ignored SIGPIPE is inherited unless it is set back to the default.
   sigset_t defaults, empty;
   sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
+  if (!setup.ignore_sigpipe)
+    sigaddset(&defaults, SIGPIPE);
   sigemptyset(&empty);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &empty);
@@ -156,7 +162,7 @@ Outcome run_quorvex(const std::vector<std::string> &args,
   {
     // Threads take their stack size from the limit too: the writer below
     // starts only once it is restored.
-    StackLimit limit(stack_limit);
+    StackLimit limit(setup.stack_limit);
     if (limit.error()) {
       rc = limit.error();
       step = "setrlimit";
@@ -169,18 +175,63 @@ Outcome run_quorvex(const std::vector<std::string> &args,
   ::close(in[0]);
   ::close(out[1]);
   ::close(err[1]);
-  if (rc != 0) {
-    ::close(in[1]);
+  if (setup.stdout_gone)
     ::close(out[0]);
+  if (rc != 0) {
+    error = step + ": "s + std::strerror(rc);
+    return -1;
+  }
+  return pid;
+}
+
+int wait_status(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status))
+    return WEXITSTATUS(status);
+  if (WIFSIGNALED(status))
+    return 128 + WTERMSIG(status);
+  return -1;
+}
+
+void ignore_sigpipe_here() {
+  // A child that exits before reading all its input must not kill us.
+  static const bool ignored = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+// Runs quorvex with `args`, feeding `input` through a pipe. The child's
+// standard output goes to `stdout_fd` when it is given, else it is captured.
+Outcome run_quorvex(const std::vector<std::string> &args,
+                    const std::string &input, const Streams &setup,
+                    std::size_t *input_written = nullptr) {
+  ignore_sigpipe_here();
+  Outcome o;
+  int in[2], out[2], err[2];
+  if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) ||
+      ::pipe2(err, O_CLOEXEC)) {
+    o.err = "pipe: "s + std::strerror(errno);
+    return o;
+  }
+  pid_t pid = spawn_quorvex(args, setup, in, out, err, o.err);
+  if (pid < 0) {
+    ::close(in[1]);
+    if (!setup.stdout_gone)
+      ::close(out[0]);
     ::close(err[0]);
-    o.err = step + ": "s + std::strerror(rc);
     return o;
   }
 
   // The writer runs beside the readers, so that neither side can fill a
   // pipe while the other waits.
-  std::thread writer(write_all, in[1], std::cref(input));
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::size_t written = 0;
+  std::thread writer([&] { written = write_all(in[1], input); });
+  pollfd fds[2] = {{setup.stdout_gone ? -1 : out[0], POLLIN, 0},
+                   {err[0], POLLIN, 0}};
   std::string *sinks[2] = {&o.out, &o.err};
   char buffer[65536];
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
@@ -202,14 +253,15 @@ Outcome run_quorvex(const std::vector<std::string> &args,
     }
   }
   writer.join();
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status))
-    o.status = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status))
-    o.status = 128 + WTERMSIG(status);
+  if (input_written)
+    *input_written = written;
+  o.status = wait_status(pid);
   return o;
+}
+
+Outcome run_quorvex(const std::vector<std::string> &args,
+                    const std::string &input) {
+  return run_quorvex(args, input, Streams{});
 }
 
 // Shows a text with its control and high bytes visible, cut down around
@@ -932,7 +984,9 @@ TEST(Cli, WriteErrorOnStandardOutput) {
   };
   for (const FullCase &c : table) {
     SCOPED_TRACE(describe(c.args, c.input));
-    Outcome o = run_quorvex(c.args, c.input, full);
+    Streams to_full;
+    to_full.stdout_fd = full;
+    Outcome o = run_quorvex(c.args, c.input, to_full);
     EXPECT_NE(o.err.find("write error"), std::string::npos) << shown(o.err);
     EXPECT_TRUE(!o.err.empty() && o.err.back() == '\n') << shown(o.err);
     EXPECT_EQ(o.status, 1);
@@ -988,7 +1042,9 @@ class CliDeepTrees : public CliFiles,
 TEST_P(CliDeepTrees, NeedNoDeepStack) {
   const DeepCase &c = GetParam();
   std::string path = write_file("deep", c.line);
-  Outcome o = run_quorvex({"-n", "-f", path}, c.input, -1, kSmallStack);
+  Streams small;
+  small.stack_limit = kSmallStack;
+  Outcome o = run_quorvex({"-n", "-f", path}, c.input, small);
   EXPECT_TRUE(same_text("stdout", o.out, c.out));
   EXPECT_TRUE(same_text("stderr", o.err, ""));
   EXPECT_EQ(o.status, 0);
@@ -1003,5 +1059,103 @@ std::string deep_case_name(const testing::TestParamInfo<DeepCase> &info) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CliDeepTrees, testing::ValuesIn(deep_cases()),
                          deep_case_name);
+
+// Standard output and standard error on one pipe, as in a log that takes
+// both.
+TEST(Cli, MergedLogKeepsItsOrder) {
+  Streams merged;
+  merged.merged = true;
+  const std::vector<Case> table = {
+      {{"1+", "2+2", "(", "3"},
+       "",
+       "unexpected end of string\ncannot create parse tree for 1+\n"
+       "2+2 = 4.00000\nunexpected end of string\n"
+       "cannot create parse tree for (\n3 = 3.00000\n",
+       "",
+       0},
+      {{"x", "y"},
+       "\n5\n",
+       prompt('x') + "unexpected end of string\ncannot create parse tree\n" +
+           prompt('x') + "x = 5.00000\n" + prompt('y') +
+           "cannot read value of variable y\n",
+       "",
+       1},
+  };
+  for (const Case &c : table) {
+    SCOPED_TRACE(describe(c.args, c.input));
+    expect_outcome(run_quorvex(c.args, c.input, merged), c);
+  }
+}
+
+TEST_F(CliFiles, ClosedStandardStreamsAreOpenedOnDevNull) {
+  if (under_runner())
+    GTEST_SKIP() << "a runner opens files of its own on closed descriptors";
+  // Without /dev/null in its place, the formula file would be opened on the
+  // closed descriptor: answers would be read from it, or results written
+  // to it.
+  const std::string many = repeat("1+1\n", 2000);
+  const std::string path = write_file("formulas", "x\n" + many);
+  struct ClosedCase {
+    std::vector<int> closed;
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const std::vector<ClosedCase> table = {
+      {{0},
+       {"-n", "-f", path},
+       prompt('x') + repeat("2.00000\n", 2000),
+       "cannot read value of variable x\n",
+       1},
+      {{1}, {"-n", "-f", path}, "", "cannot read value of variable x\n", 1},
+      {{1}, {"1+", "2"}, "", "cannot create parse tree for 1+\n", 0},
+      {{2}, {"1+", "2"}, "unexpected end of string\n2 = 2.00000\n", "", 0},
+      {{0, 2},
+       {"-n", "-f", path},
+       prompt('x') + repeat("2.00000\n", 2000),
+       "",
+       1},
+  };
+  for (const ClosedCase &c : table) {
+    SCOPED_TRACE(describe(c.args, "") +
+                 " closed: " + std::to_string(c.closed.size()));
+    Streams s;
+    s.closed = c.closed;
+    expect_outcome(run_quorvex(c.args, "", s),
+                   Case{c.args, "", c.out, c.err, c.status});
+  }
+}
+
+// With SIGPIPE ignored, as some parents leave it, a write to a reader that
+// has gone fails instead of killing the program.
+TEST_F(CliFiles, EndsAtOnceWhenTheReaderGoesAway) {
+  Streams gone;
+  gone.stdout_gone = true;
+  gone.ignore_sigpipe = true;
+  const std::string broken =
+      kBin + ": write error: " + std::strerror(EPIPE) + "\n";
+  const std::string answers = repeat("1\n", 200000);
+  const std::string path = write_file("formulas", repeat("x\n", 200000));
+  struct GoneCase {
+    std::vector<std::string> args;
+    const std::string &input;
+  };
+  const std::vector<GoneCase> table = {
+      {{"-n", "-f", path}, answers},
+      {{"-n", "x"}, answers},
+  };
+  for (const GoneCase &c : table) {
+    SCOPED_TRACE(describe(c.args, c.input));
+    std::size_t written = 0;
+    Outcome o = run_quorvex(c.args, c.input, gone, &written);
+    EXPECT_TRUE(same_text("stderr", o.err, broken));
+    EXPECT_EQ(o.status, 1);
+    // It stopped reading when the first write failed, long before the end.
+    if (c.args.back() != "x") {
+      EXPECT_LT(written, c.input.size() / 2);
+    }
+  }
+}
 
 } // namespace

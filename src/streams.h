@@ -1,0 +1,41 @@
+// The standard streams of a run: descriptors that were closed at start,
+// the order of output and diagnostics, when output is flushed, and how a
+// failed write ends the run.
+#pragma once
+
+#include <cstdio>
+
+namespace quorvex {
+
+/// Prepares the standard streams of a run, before anything else happens:
+/// opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+/// that no file the run opens later takes the place of a standard stream,
+/// and makes every later write to standard error flush standard output
+/// first, so that a log that merges both keeps each message next to the
+/// output it belongs to. `program` names the program in messages.
+void setup_standard_streams(const char *program);
+
+/// True when a line can be read from `in` without waiting: its buffer holds
+/// input, or its descriptor is readable (which a regular file always is).
+bool input_waiting(std::FILE *in);
+
+/// Flushes a prompt to standard output unless its answer is already waiting
+/// on `in`: the bytes written are the same, but a run whose answers come
+/// from a file or a full pipe spares one write per prompt.
+void flush_prompt(std::FILE *in);
+
+/// Flushes standard output and ends the run if it or any earlier write to it
+/// failed.
+void flush_output();
+
+/// Ends the run, with one message and status 1, if a write to standard
+/// output has failed; a reader that went away must not leave the rest of
+/// the input to be computed for nobody.
+void check_output();
+
+/// Ends the program with `status`, or with 1 after a message when standard
+/// output could not be written: output that was lost must not pass for
+/// success.
+[[noreturn]] void leave(int status);
+
+} // namespace quorvex
