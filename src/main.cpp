@@ -17,6 +17,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 using namespace quorvex;
 
@@ -54,7 +55,7 @@ std::optional<int> parse_precision(const char *text) {
 struct Options {
   int precision = 5;
   bool just_print = false;
-  const char *filename = nullptr;
+  const char *filename = nullptr; // "-" is standard input
 };
 
 // Scans every option before anything else happens; a -h, --help, --version
@@ -145,6 +146,37 @@ private:
   std::string line_; // the result line, kept to spare an allocation each
 };
 
+// Formulas from a pipe, a FIFO or a terminal may come from someone who waits
+// for each result before writing the next formula; only a regular file may
+// be read ahead of the output.
+bool read_ahead(std::FILE *file) {
+  struct stat s;
+  return ::fstat(::fileno(file), &s) == 0 && S_ISREG(s.st_mode);
+}
+
+void run_file(const Options &o, Driver &driver) {
+  bool from_stdin = std::strcmp(o.filename, "-") == 0;
+  std::FILE *file = from_stdin ? stdin : std::fopen(o.filename, "r");
+  if (!file)
+    die("fopen");
+  bool ahead = read_ahead(file);
+  std::string line;
+  for (;;) {
+    if (!ahead)
+      flush_output();
+    if (!read_line(file, line))
+      break;
+    driver.run(line);
+  }
+  // A read error must not pass for the end of the file.
+  if (std::ferror(file)) {
+    std::perror(o.filename);
+    driver.fail();
+  }
+  if (!from_stdin)
+    std::fclose(file);
+}
+
 [[noreturn]] void run(int argc, char **argv) {
   setup_standard_streams(argv[0]);
   if (argc == 1) {
@@ -155,18 +187,7 @@ private:
   bool bare = o.just_print || (argc == 2 && !o.filename);
   Driver driver(o, bare);
   if (o.filename) {
-    std::FILE *file = std::fopen(o.filename, "r");
-    if (!file)
-      die("fopen");
-    std::string line;
-    while (read_line(file, line))
-      driver.run(line);
-    // A read error must not pass for the end of the file.
-    if (std::ferror(file)) {
-      std::perror(o.filename);
-      driver.fail();
-    }
-    std::fclose(file);
+    run_file(o, driver);
   } else {
     for (int i = optind; i < argc; ++i)
       driver.run(argv[i]);

@@ -1060,6 +1060,38 @@ std::string deep_case_name(const testing::TestParamInfo<DeepCase> &info) {
 INSTANTIATE_TEST_SUITE_P(Shapes, CliDeepTrees, testing::ValuesIn(deep_cases()),
                          deep_case_name);
 
+TEST(Cli, ReadsFormulasFromStandardInput) {
+  run_table({
+      {{"-f", "-"},
+       "2x+3x\n2\n1+1\n",
+       prompt('x') + "2x+3x = 10.00000\n1+1 = 2.00000\n",
+       "",
+       0},
+      {{"-n", "-f", "-"},
+       "2x+3x\n2\n1+1\n",
+       prompt('x') + "10.00000\n2.00000\n",
+       "",
+       0},
+      {{"-f", "-", "5*5"},
+       "\n1+\n3",
+       "unexpected end of string\n3 = 3.00000\n",
+       "cannot create parse tree for 1+\n",
+       0},
+      // An answer that does not parse is asked for again from the next line.
+      {{"-n", "-f", "-"},
+       "x\n\n7\n",
+       prompt('x') + "unexpected end of string\n" + prompt('x') + "7.00000\n",
+       "cannot create parse tree\n",
+       0},
+      {{"-n", "-f", "-"},
+       "x+y\n1\n",
+       prompt('x') + prompt('y'),
+       "cannot read value of variable y\n",
+       1},
+      {{"-f", "-"}, "", "", "", 0},
+  });
+}
+
 // Standard output and standard error on one pipe, as in a log that takes
 // both.
 TEST(Cli, MergedLogKeepsItsOrder) {
@@ -1080,6 +1112,12 @@ TEST(Cli, MergedLogKeepsItsOrder) {
            "cannot read value of variable y\n",
        "",
        1},
+      {{"-n", "-f", "-"},
+       "1+1\n)\n2\n",
+       "2.00000\nsyntax error at position 1 near ')'\n"
+       "cannot create parse tree for )\n2.00000\n",
+       "",
+       0},
   };
   for (const Case &c : table) {
     SCOPED_TRACE(describe(c.args, c.input));
@@ -1135,6 +1173,7 @@ TEST_F(CliFiles, EndsAtOnceWhenTheReaderGoesAway) {
   gone.ignore_sigpipe = true;
   const std::string broken =
       kBin + ": write error: " + std::strerror(EPIPE) + "\n";
+  const std::string formulas = repeat("1+1\n", 1000000);
   const std::string answers = repeat("1\n", 200000);
   const std::string path = write_file("formulas", repeat("x\n", 200000));
   struct GoneCase {
@@ -1142,6 +1181,7 @@ TEST_F(CliFiles, EndsAtOnceWhenTheReaderGoesAway) {
     const std::string &input;
   };
   const std::vector<GoneCase> table = {
+      {{"-f", "-"}, formulas},
       {{"-n", "-f", path}, answers},
       {{"-n", "x"}, answers},
   };
@@ -1155,6 +1195,123 @@ TEST_F(CliFiles, EndsAtOnceWhenTheReaderGoesAway) {
     if (c.args.back() != "x") {
       EXPECT_LT(written, c.input.size() / 2);
     }
+  }
+}
+
+// Talks with a running quorvex through pipes, the way a coprocess does:
+// each write waits for the output it should bring.
+class Coprocess {
+public:
+  explicit Coprocess(const std::vector<std::string> &args) {
+    ignore_sigpipe_here();
+    int in[2], out[2], err[2];
+    if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) ||
+        ::pipe2(err, O_CLOEXEC))
+      return;
+    pid_ = spawn_quorvex(args, Streams{}, in, out, err, error_);
+    to_ = in[1];
+    from_ = out[0];
+    errors_ = err[0];
+  }
+  ~Coprocess() {
+    if (pid_ > 0)
+      finish();
+  }
+
+  bool started() const { return pid_ > 0; }
+  const std::string &error() const { return error_; }
+
+  void write(const std::string &text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = ::write(to_, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return;
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  // Reads until what arrived since the last call ends as `done` says, and
+  // returns it; returns what arrived so far if the output ends first. A
+  // minute of silence stands for output that never comes.
+  template <typename Done> std::string read_until(Done done) {
+    std::string got;
+    char buffer[4096];
+    while (!done(got)) {
+      pollfd p{from_, POLLIN, 0};
+      int ready = ::poll(&p, 1, 60000);
+      if (ready < 0 && errno == EINTR)
+        continue;
+      if (ready <= 0)
+        break;
+      ssize_t n = ::read(from_, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        break;
+      got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+  std::string read_through(const std::string &end) {
+    return read_until([&end](const std::string &got) {
+      return got.size() >= end.size() &&
+             got.compare(got.size() - end.size(), end.size(), end) == 0;
+    });
+  }
+
+  // Ends the input and returns what else the program wrote, its standard
+  // error and its status.
+  Outcome finish() {
+    ::close(to_);
+    Outcome o;
+    o.out = read_until([](const std::string &) { return false; });
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(errors_, buffer, sizeof buffer)) > 0;)
+      o.err.append(buffer, static_cast<std::size_t>(n));
+    ::close(from_);
+    ::close(errors_);
+    o.status = wait_status(pid_);
+    pid_ = -1;
+    return o;
+  }
+
+private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1, errors_ = -1;
+  std::string error_ = "pipe failed"; // why it did not start
+};
+
+TEST(Cli, ResultsAndPromptsAppearBeforeTheNextLineIsRead) {
+  {
+    Coprocess q({"-n", "-f", "-"});
+    ASSERT_TRUE(q.started()) << q.error();
+    q.write("1+1\n");
+    EXPECT_TRUE(same_text("first result", q.read_through("\n"), "2.00000\n"));
+    q.write("x*3\n");
+    EXPECT_TRUE(same_text("prompt", q.read_through(": "), prompt('x')));
+    q.write("2\n");
+    EXPECT_TRUE(same_text("second result", q.read_through("\n"), "6.00000\n"));
+    Outcome o = q.finish();
+    EXPECT_TRUE(same_text("rest", o.out, ""));
+    EXPECT_TRUE(same_text("stderr", o.err, ""));
+    EXPECT_EQ(o.status, 0);
+  }
+  {
+    Coprocess q({"x+y", "1+"});
+    ASSERT_TRUE(q.started()) << q.error();
+    EXPECT_TRUE(same_text("prompt", q.read_through(": "), prompt('x')));
+    q.write("1\n");
+    EXPECT_TRUE(same_text("prompt", q.read_through(": "), prompt('y')));
+    q.write("2\n");
+    Outcome o = q.finish();
+    EXPECT_TRUE(same_text("stdout", o.out,
+                          "x+y = 3.00000\nunexpected end of string\n"));
+    EXPECT_TRUE(
+        same_text("stderr", o.err, "cannot create parse tree for 1+\n"));
+    EXPECT_EQ(o.status, 0);
   }
 }
 
