@@ -44,7 +44,7 @@ public:
     }
     reduce(tree.get());
     Node *root = tree.get();
-    if (!replace_variables(&root)) {
+    if (!replace_variables(&root, stdin, &options_.given)) {
       failed_ = true;
       return;
     }

@@ -1,8 +1,13 @@
 #include "options.h"
 
+#include "grammar.h"
+#include "reduce.h"
 #include "streams.h"
+#include "walk.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <getopt.h>
 #include <optional>
 
@@ -39,15 +44,129 @@ std::optional<int> parse_precision(const char *text) {
   return static_cast<int>(value > 65 ? 65 : value);
 }
 
+const char *program = "quorvex";
+
+[[noreturn]] void reject_value(const std::string &option, const char *why) {
+  std::fprintf(stderr, "%s: -v '%s': %s\n", program, option.c_str(), why);
+  leave(1);
+}
+
+// The parser reports on standard output. While options are scanned nothing
+// has been written there yet, so a memory stream stands in for it and the
+// report becomes part of the option's message.
+TreePtr parse_reporting(const std::string &text, std::string &report) {
+  char *buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE *memory = open_memstream(&buffer, &size);
+  if (!memory)
+    die("open_memstream");
+  std::FILE *out = stdout;
+  stdout = memory;
+  TreePtr tree(parse(text));
+  stdout = out;
+  std::fclose(memory);
+  report.assign(buffer, size);
+  std::free(buffer);
+  while (!report.empty() && report.back() == '\n')
+    report.pop_back();
+  return tree;
+}
+
+bool is_name(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+GivenValue given_value(const char *text) {
+  GivenValue v{text, nullptr};
+  std::size_t equals = v.option.find('=');
+  if (equals == std::string::npos)
+    reject_value(v.option, "missing '=' between NAME and FORMULA");
+  if (equals != 1 || !is_name(v.option[0]))
+    reject_value(v.option, "NAME must be one letter, a-z or A-Z");
+  std::string report;
+  v.tree = parse_reporting(v.option.substr(equals + 1), report);
+  if (!v.tree)
+    reject_value(v.option, report.c_str());
+  return v;
+}
+
+// A value that leads back to its own letter, directly or through other
+// given values, would be put in again and again: it is refused, naming the
+// letters of the cycle. The letters a value brings in are those that remain
+// once it is reduced, as for an answer typed at the prompt.
+void reject_cycles(const Options &o) {
+  std::string needs[128];
+  for (int c = 0; c < 128; ++c) {
+    if (!o.given.of[c])
+      continue;
+    TreePtr reduced(copy_tree(o.given.of[c]));
+    reduce(reduced.get());
+    for (char l : letters_of(reduced.get()))
+      if (o.given.of[static_cast<unsigned char>(l)])
+        needs[c] += l;
+  }
+  enum { UNSEEN, ON_PATH, DONE }; // where a letter stands in the walk
+  int state[128] = {};
+  std::string path;
+  // Depth-first over the letters; there are at most 52, so recursion is
+  // bounded.
+  auto visit = [&](auto &self, char letter) -> void {
+    auto c = static_cast<unsigned char>(letter);
+    if (state[c] == DONE)
+      return;
+    if (state[c] == ON_PATH) {
+      std::string cycle;
+      for (char l : path.substr(path.find(letter)))
+        cycle += std::string(1, l) + " -> ";
+      cycle += letter;
+      // The option that gave the cycle's first letter its value: the last
+      // one for that letter.
+      const GivenValue *winner = nullptr;
+      for (const GivenValue &v : o.values)
+        if (v.option[0] == cycle[0])
+          winner = &v;
+      reject_value(winner->option, ("cycle of values: " + cycle).c_str());
+    }
+    state[c] = ON_PATH;
+    path += letter;
+    for (char next : needs[c])
+      self(self, next);
+    path.pop_back();
+    state[c] = DONE;
+  };
+  for (const GivenValue &v : o.values)
+    visit(visit, v.option[0]);
+}
+
 } // namespace
 
+std::string letters_of(const Node *root) {
+  bool seen[256] = {};
+  std::string letters;
+  walk<struct LettersTag>(root, [&](const Node *n, Event e, const Node *, int) {
+    if (e != ENTER || kind_of(n) != Kind::variable)
+      return NEXT;
+    auto c = static_cast<unsigned char>(n->data.name);
+    if (!seen[c]) {
+      seen[c] = true;
+      letters += n->data.name;
+    }
+    return NEXT;
+  });
+  return letters;
+}
+
 Options scan_options(int argc, char **argv) {
-  static const option long_options[] = {{"help", no_argument, nullptr, 'H'},
-                                        {"version", no_argument, nullptr, 'V'},
-                                        {nullptr, 0, nullptr, 0}};
+  program = argv[0];
+  static const option long_options[] = {
+      {"help", no_argument, nullptr, 'H'},
+      {"version", no_argument, nullptr, 'V'},
+      {"var", required_argument, nullptr, 'v'},
+      {nullptr, 0, nullptr, 0}};
   Options o;
   int c;
-  while ((c = getopt_long(argc, argv, "f:p:hn", long_options, nullptr)) != -1) {
+  while ((c = getopt_long(argc, argv, "f:p:hnv:", long_options, nullptr)) !=
+         -1) {
     switch (c) {
     case 'f':
       o.filename = optarg;
@@ -63,6 +182,9 @@ Options scan_options(int argc, char **argv) {
     case 'n':
       o.just_print = true;
       break;
+    case 'v':
+      o.values.push_back(given_value(optarg));
+      break;
     case 'h':
       print_usage();
       leave(1);
@@ -76,6 +198,9 @@ Options scan_options(int argc, char **argv) {
       leave(1);
     }
   }
+  for (const GivenValue &v : o.values)
+    o.given.of[static_cast<unsigned char>(v.option[0])] = v.tree.get();
+  reject_cycles(o);
   return o;
 }
 

@@ -1,19 +1,38 @@
-// The command line: option scanning and the usage text.
+// The command line: option scanning, the usage text, and the answers
+// given in advance with -v.
 #pragma once
 
+#include "node.h"
+#include "substitute.h"
+
+#include <string>
+#include <vector>
+
 namespace quorvex {
+
+/// An answer given with -v NAME=FORMULA.
+struct GivenValue {
+  std::string option; // NAME=FORMULA, as given
+  TreePtr tree;       // FORMULA as parsed
+};
 
 struct Options {
   int precision = 5;
   bool just_print = false;
   const char *filename = nullptr; // "-" is standard input
+  std::vector<GivenValue> values; // in the order given
+  GivenValues given;              // the last value given for each letter
 };
 
 /// Writes the short usage text to standard output.
 void print_usage();
 
-/// Scans every option before anything else happens; -h, --help, --version
-/// and every fault end the program the moment they are met.
+/// Scans every option and checks the given values before anything else
+/// happens; -h, --help, --version and every fault end the program the
+/// moment they are met (a cycle among the values once all are known).
 Options scan_options(int argc, char **argv);
+
+/// The distinct letters of the tree, in no particular order.
+std::string letters_of(const Node *root);
 
 } // namespace quorvex

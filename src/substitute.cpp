@@ -67,20 +67,33 @@ void replace(Node *n, const Node *value) {
 } // namespace
 
 bool replace_variables(Node **root, std::FILE *in) {
+  return replace_variables(root, in, nullptr);
+}
+
+bool replace_variables(Node **root, std::FILE *in, const GivenValues *given) {
   if ((*root)->type == TYPE_NUMBER)
     return true;
+  auto given_value = [given](char letter) -> const Node * {
+    auto c = static_cast<unsigned char>(letter);
+    return given && c < 128 ? given->of[c] : nullptr;
+  };
   std::string answer;
   // Each pass asks for the letters that the tree holds when it begins, in
   // order of first occurrence, and overwrites every occurrence of a letter
   // with its answer, also inside answers inserted earlier in the pass. A
   // letter that an answer brings in is asked for in this pass if its turn
-  // is still to come, and otherwise in the next one.
+  // is still to come, and otherwise in the next one. Without input, only
+  // the letters with given values are put in, and only those bring on
+  // another pass.
   for (bool again = true; again;) {
     again = false;
     Occurrences pass = find_variables(*root);
     for (std::size_t turn = 0; turn < pass.letters.size(); ++turn) {
       char letter = pass.letters[turn];
-      TreePtr value;
+      // A given answer stands for the text typed at the prompt.
+      TreePtr value(copy_tree(given_value(letter)));
+      if (!value && !in)
+        continue;
       while (!value) {
         std::printf("value of variable %c: ", letter);
         flush_prompt(in);
@@ -101,7 +114,7 @@ bool replace_variables(Node **root, std::FILE *in) {
         each_variable<struct InsertedTag>(n, [&](Node *v) {
           std::size_t later = pass.letters.find(v->data.name, turn + 1);
           if (later == std::string::npos)
-            again = true;
+            again = again || in != nullptr || given_value(v->data.name);
           else
             pass.at[later].push_back(v);
         });

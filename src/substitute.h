@@ -13,4 +13,15 @@ namespace quorvex {
 /// answer is given; the tree is then still whole and owned by the caller.
 bool replace_variables(Node **root, std::FILE *in = stdin);
 
+/// Answers given in advance, by letter: each a tree as parsed, owned by
+/// whoever fills the table; a null entry means the letter is asked for.
+struct GivenValues {
+  const Node *of[128] = {};
+};
+
+/// The same, but a letter with an entry in `given` takes that answer,
+/// without a prompt, every time it would be asked. With a null `in` nothing
+/// is asked and the letters without a given value stay in the tree.
+bool replace_variables(Node **root, std::FILE *in, const GivenValues *given);
+
 } // namespace quorvex

@@ -199,5 +199,57 @@ TEST(Substitute, AnswerWithANulByteIsAskedForAgain) {
   EXPECT_EQ(bracketed(tree.get()), "2");
 }
 
+// Each row: a formula, reduced once; the given values; the answers typed,
+// with none meaning that nothing is asked; what is written; and the tree
+// afterwards.
+const struct {
+  const char *text;
+  std::vector<const char *> given; // NAME=FORMULA
+  const char *answers;
+  std::string out;
+  const char *after;
+} kGivenCases[] = {
+    {"b*x+a", {"b=2"}, "1\n3\n", prompts("ax"), "(1+(2*3))"},
+    {"x*y", {"x=y+1", "y=2"}, "", "", "((1+2)*2)"},
+    {"x", {"x=2*3"}, "", "", "6"},
+    // A given letter that an answer brings in takes its value too.
+    {"x", {"y=4"}, "y+1\n", prompts("x"), "(1+4)"},
+    // As after a typed answer, an earlier letter comes back in a new pass.
+    {"x+y", {"y=x"}, "2\n3\n", prompts("xx"), "(2+3)"},
+    // Without input, the letters without a value stay.
+    {"x*y+z", {"x=2"}, nullptr, "", "(z+(2*y))"},
+    {"x*y", {"x=z+1"}, nullptr, "", "((1+z)*y)"},
+    {"x", {}, nullptr, "", "x"},
+};
+
+TEST(Substitute, GivenValuesStandForTypedAnswers) {
+  for (const auto &c : kGivenCases) {
+    SCOPED_TRACE(c.text);
+    TreePtr tree(parsed(c.text));
+    reduce(tree.get());
+    std::vector<TreePtr> values;
+    GivenValues given;
+    for (const char *g : c.given) {
+      values.emplace_back(parsed(g + 2));
+      given.of[static_cast<unsigned char>(g[0])] = values.back().get();
+    }
+    test::FilePtr in = input(c.answers ? c.answers : "");
+    Node *root = tree.get();
+    bool ok = false;
+    test::Output o = captured([&] {
+      ok = replace_variables(&root, c.answers ? in.get() : nullptr, &given);
+    });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(root, tree.get());
+    EXPECT_EQ(bracketed(tree.get()), c.after);
+    // The given trees are copied, never taken over.
+    for (std::size_t i = 0; i < values.size(); ++i)
+      EXPECT_EQ(bracketed(values[i].get()),
+                bracketed(parsed(c.given[i] + 2).get()));
+  }
+}
+
 } // namespace
 } // namespace quorvex

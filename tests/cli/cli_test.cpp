@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <random>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -1060,6 +1061,121 @@ std::string deep_case_name(const testing::TestParamInfo<DeepCase> &info) {
 INSTANTIATE_TEST_SUITE_P(Shapes, CliDeepTrees, testing::ValuesIn(deep_cases()),
                          deep_case_name);
 
+std::string value_error(const std::string &option, const std::string &why) {
+  return kBin + ": -v '" + option + "': " + why + "\n";
+}
+std::string no_equals(const std::string &option) {
+  return value_error(option, "missing '=' between NAME and FORMULA");
+}
+std::string bad_name(const std::string &option) {
+  return value_error(option, "NAME must be one letter, a-z or A-Z");
+}
+std::string cycle(const std::string &option, const std::string &letters) {
+  return value_error(option, "cycle of values: " + letters);
+}
+
+TEST(Cli, GivenValuesAnswerWithoutAPrompt) {
+  run_table({
+      {{"-v", "x=2", "x+1"}, "", "x+1 = 3.00000\n", "", 0},
+      {{"--var", "x=2", "-n", "x+1"}, "", "3.00000\n", "", 0},
+      {{"--var=x=2", "-n", "x+1"}, "", "3.00000\n", "", 0},
+      {{"-vx=2", "-n", "x*x"}, "", "4.00000\n", "", 0},
+      {{"-n", "-v", "E=3", "E*2"}, "", "6.00000\n", "", 0},
+      // The letters without a value are asked as before, in the same order.
+      {{"-n", "-v", "a=1", "b*x+a"},
+       "2\n3\n",
+       prompt('b') + prompt('x') + "7.00000\n",
+       "",
+       0},
+      {{"-n", "-v", "b=2", "b*x+a"},
+       "1\n3\n",
+       prompt('a') + prompt('x') + "7.00000\n",
+       "",
+       0},
+      // The last value given for a letter wins.
+      {{"-n", "-v", "x=1", "-v", "x=5", "x"}, "", "5.00000\n", "", 0},
+      // A value is a formula, reduced as a typed answer is.
+      {{"-n", "-v", "x=2*3", "x"}, "", "6.00000\n", "", 0},
+      {{"-n", "-v", "x=1,5E1", "x"}, "", "15.00000\n", "", 0},
+      {{"-n", "-v", "x=-2", "x^2"}, "", "4.00000\n", "", 0},
+      {{"-n", "-v", "x=x-x", "x+1"}, "", "1.00000\n", "", 0},
+      // The letters a value brings in are asked for, or take their own
+      // values, whichever option comes first.
+      {{"-n", "-v", "x=y+1", "x"}, "2\n", prompt('y') + "3.00000\n", "", 0},
+      {{"-n", "-v", "x=y+1", "-v", "y=2", "x"}, "", "3.00000\n", "", 0},
+      {{"-n", "-v", "y=2", "-v", "x=y+1", "x"}, "", "3.00000\n", "", 0},
+      // As after a typed y, a letter already asked in the pass comes back
+      // in the next one.
+      {{"-n", "-v", "y=x", "x+y"},
+       "2\n3\n",
+       prompt('x') + prompt('x') + "5.00000\n",
+       "",
+       0},
+      // Every time the letter would be asked, in every formula.
+      {{"-v", "x=2", "x", "x*x", "y"},
+       "7\n",
+       "x = 2.00000\nx*x = 4.00000\n" + prompt('y') + "y = 7.00000\n",
+       "",
+       0},
+      {{"-v", "q=1", "1+2"}, "", "1+2 = 3.00000\n", "", 0},
+  });
+}
+
+TEST(Cli, RejectsFaultyGivenValuesBeforeAnyFormula) {
+  // A FORMULA that does not parse is reported with the parser's own
+  // diagnostic, its positions counted in FORMULA.
+  const struct {
+    const char *option, *diagnostic;
+  } kUnparsed[] = {
+      {"x=", "unexpected end of string"},
+      {"x=1+", "unexpected end of string"},
+      {"x= 1", "syntax error at position 1 near ' '"},
+      {"x==1", "syntax error at position 1 near '='"},
+      {"x=2*3y", "expecting end at position 4 near 'y'"},
+  };
+  std::vector<Case> unparsed;
+  for (const auto &u : kUnparsed)
+    unparsed.push_back({{"-v", u.option, "1"},
+                        "",
+                        "",
+                        value_error(u.option, u.diagnostic),
+                        1});
+  run_table(unparsed);
+  run_table({
+      {{"-v", "x", "1+2"}, "", "", no_equals("x"), 1},
+      {{"--var", "x2", "1"}, "", "", no_equals("x2"), 1},
+      {{"-v", "", "1"}, "", "", no_equals(""), 1},
+      {{"-v", "xy=1", "1"}, "", "", bad_name("xy=1"), 1},
+      {{"-v", "=1", "1"}, "", "", bad_name("=1"), 1},
+      {{"-v", "1=2", "1"}, "", "", bad_name("1=2"), 1},
+      {{"-v", " x=2", "1"}, "", "", bad_name(" x=2"), 1},
+      {{"-v", "\xc3\xa9=2", "1"}, "", "", bad_name("\xc3\xa9=2"), 1},
+      // Values that lead back to their own letter.
+      {{"-v", "x=x+1", "1"}, "", "", cycle("x=x+1", "x -> x"), 1},
+      {{"-v", "x=y", "-v", "y=x", "1"}, "", "", cycle("x=y", "x -> y -> x"), 1},
+      {{"-v", "y=x", "-v", "x=y", "1"}, "", "", cycle("y=x", "y -> x -> y"), 1},
+      {{"-v", "a=1", "-v", "x=y*2", "-v", "y=z+a", "-v", "z=x?1:2", "x"},
+       "",
+       "",
+       cycle("x=y*2", "x -> y -> z -> x"),
+       1},
+      // Only the last value of a letter counts.
+      {{"-n", "-v", "x=x", "-v", "x=1", "x"}, "", "1.00000\n", "", 0},
+      {{"-v", "x=1", "-v", "x=2x", "1"}, "", "", cycle("x=2x", "x -> x"), 1},
+      // Each option is checked when scanning meets it, cycles once all are
+      // known.
+      {{"-v", "x", "-h"}, "", "", no_equals("x"), 1},
+      {{"-h", "-v", "x"}, "", kUsage, "", 1},
+      {{"-v", "x=x", "-h"}, "", kUsage, "", 1},
+      {{"1+2", "-v", "x=("},
+       "",
+       "",
+       value_error("x=(", "unexpected end of string"),
+       1},
+      {{"-v"}, "", "", missing_argument('v'), 1},
+  });
+}
+
 TEST(Cli, ReadsFormulasFromStandardInput) {
   run_table({
       {{"-f", "-"},
@@ -1088,6 +1204,11 @@ TEST(Cli, ReadsFormulasFromStandardInput) {
        prompt('x') + prompt('y'),
        "cannot read value of variable y\n",
        1},
+      {{"-n", "-v", "y=2", "-f", "-"},
+       "x*y\n3\nx\n4\n",
+       prompt('x') + "6.00000\n" + prompt('x') + "4.00000\n",
+       "",
+       0},
       {{"-f", "-"}, "", "", "", 0},
   });
 }
@@ -1312,6 +1433,100 @@ TEST(Cli, ResultsAndPromptsAppearBeforeTheNextLineIsRead) {
     EXPECT_TRUE(
         same_text("stderr", o.err, "cannot create parse tree for 1+\n"));
     EXPECT_EQ(o.status, 0);
+  }
+}
+
+// A random formula over the letters a, b, x and y, and for each letter an
+// answer that refers only to letters after it, so that the answers end.
+struct RandomCase {
+  std::string formula;
+  std::string answer[4];
+};
+
+const char kLetters[] = "abxy";
+
+std::string random_formula(std::mt19937 &rng, int depth) {
+  auto pick = [&rng](int n) {
+    return static_cast<int>(rng() % static_cast<unsigned>(n));
+  };
+  if (depth == 0 || pick(4) == 0) {
+    switch (pick(5)) {
+    case 0:
+      return std::to_string(pick(10));
+    case 1:
+      return std::to_string(pick(5)) + "," + std::to_string(pick(100));
+    case 2:
+      return std::to_string(1 + pick(9)) + std::string(1, kLetters[pick(4)]);
+    default:
+      return std::string(1, kLetters[pick(4)]);
+    }
+  }
+  std::string l = random_formula(rng, depth - 1);
+  std::string r = random_formula(rng, depth - 1);
+  if (pick(8) == 0)
+    return "(" + l + "?" + r + ":" + random_formula(rng, depth - 1) + ")";
+  const char ops[] = "+-*/^++-*";
+  return "(" + l + ops[pick(9)] + r + ")";
+}
+
+RandomCase random_case(std::mt19937 &rng) {
+  RandomCase c;
+  c.formula = random_formula(rng, 4);
+  for (int i = 0; i < 4; ++i) {
+    int later = 3 - i;
+    if (later == 0 || rng() % 2 == 0) {
+      c.answer[i] = std::to_string(static_cast<int>(rng() % 19) - 9);
+    } else {
+      char other = kLetters[static_cast<unsigned>(i + 1) +
+                            rng() % static_cast<unsigned>(later)];
+      c.answer[i] = std::to_string(1 + rng() % 3) + "*" + other + "+1";
+    }
+  }
+  return c;
+}
+
+std::string without_prompts(std::string out) {
+  for (const char *l = kLetters; *l; ++l)
+    for (std::size_t at; (at = out.find(prompt(*l))) != std::string::npos;)
+      out.erase(at, prompt(*l).size());
+  return out;
+}
+
+// -v for every letter prints what typing the same answers prints, prompts
+// aside.
+TEST(Cli, GivenValuesMatchTypedAnswers) {
+  std::mt19937 rng(2026);
+  const int count = under_runner() ? 10 : 80;
+  for (int n = 0; n < count; ++n) {
+    RandomCase c = random_case(rng);
+    SCOPED_TRACE(c.formula);
+    Coprocess typed({"-n", "--", c.formula});
+    ASSERT_TRUE(typed.started()) << typed.error();
+    std::string out;
+    for (;;) {
+      out += typed.read_until([](const std::string &got) {
+        return !got.empty() &&
+               (got.back() == '\n' ||
+                (got.size() >= 2 && got.compare(got.size() - 2, 2, ": ") == 0));
+      });
+      if (out.empty() || out.back() == '\n')
+        break;
+      const char *letter = std::strchr(kLetters, out[out.size() - 3]);
+      ASSERT_NE(letter, nullptr) << out;
+      typed.write(c.answer[letter - kLetters] + "\n");
+    }
+    Outcome t = typed.finish();
+    std::vector<std::string> args = {"-n"};
+    for (int i = 0; i < 4; ++i) {
+      args.push_back("-v");
+      args.push_back(std::string(1, kLetters[i]) + "=" + c.answer[i]);
+    }
+    args.push_back("--");
+    args.push_back(c.formula);
+    Outcome g = run_quorvex(args, "");
+    EXPECT_TRUE(same_text("stdout", g.out, without_prompts(out + t.out)));
+    EXPECT_TRUE(same_text("stderr", g.err, t.err));
+    EXPECT_EQ(g.status, t.status);
   }
 }
 
