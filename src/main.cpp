@@ -6,6 +6,7 @@
 #include "node.h"
 #include "options.h"
 #include "reduce.h"
+#include "show.h"
 #include "streams.h"
 #include "substitute.h"
 
@@ -31,7 +32,8 @@ class Driver {
 public:
   Driver(const Options &o, bool bare) : options_(o), bare_(bare) {}
 
-  // Runs one formula through the whole pipeline and prints its result line.
+  // Runs one formula through the whole pipeline and prints its result line:
+  // its value, or with -s its simplified text.
   void run(const std::string &term) {
     if (term.empty())
       return;
@@ -44,18 +46,27 @@ public:
     }
     reduce(tree.get());
     Node *root = tree.get();
-    if (!replace_variables(&root, stdin, &options_.given)) {
-      failed_ = true;
-      return;
-    }
-    reduce(root);
-    long double result = calculate_parse_tree(root);
     line_.clear();
     if (!bare_) {
       line_ += term;
       line_ += " = ";
     }
-    append_value(line_, result, options_.precision);
+    if (options_.simplify) {
+      // Nothing is asked; only the given values go in, and only a tree
+      // they changed is reduced again.
+      if (holds_given_letter(root)) {
+        replace_variables(&root, nullptr, &options_.given);
+        reduce(root);
+      }
+      line_ += show_formula(root);
+    } else {
+      if (!replace_variables(&root, stdin, &options_.given)) {
+        failed_ = true;
+        return;
+      }
+      reduce(root);
+      append_value(line_, calculate_parse_tree(root), options_.precision);
+    }
     line_ += '\n';
     write_text(line_, stdout);
     check_output();
@@ -65,6 +76,13 @@ public:
   void fail() { failed_ = true; }
 
 private:
+  bool holds_given_letter(const Node *root) const {
+    for (char l : letters_of(root))
+      if (options_.given.of[static_cast<unsigned char>(l)])
+        return true;
+    return false;
+  }
+
   const Options &options_;
   bool bare_;
   bool failed_ = false;

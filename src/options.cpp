@@ -162,10 +162,11 @@ Options scan_options(int argc, char **argv) {
       {"help", no_argument, nullptr, 'H'},
       {"version", no_argument, nullptr, 'V'},
       {"var", required_argument, nullptr, 'v'},
+      {"simplify", no_argument, nullptr, 's'},
       {nullptr, 0, nullptr, 0}};
   Options o;
   int c;
-  while ((c = getopt_long(argc, argv, "f:p:hnv:", long_options, nullptr)) !=
+  while ((c = getopt_long(argc, argv, "f:p:hnv:s", long_options, nullptr)) !=
          -1) {
     switch (c) {
     case 'f':
@@ -184,6 +185,9 @@ Options scan_options(int argc, char **argv) {
       break;
     case 'v':
       o.values.push_back(given_value(optarg));
+      break;
+    case 's':
+      o.simplify = true;
       break;
     case 'h':
       print_usage();

@@ -19,6 +19,7 @@ struct GivenValue {
 struct Options {
   int precision = 5;
   bool just_print = false;
+  bool simplify = false;
   const char *filename = nullptr; // "-" is standard input
   std::vector<GivenValue> values; // in the order given
   GivenValues given;              // the last value given for each letter

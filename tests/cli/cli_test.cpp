@@ -333,8 +333,10 @@ bool under_runner() {
 
 void expect_outcome(const Outcome &o, const Case &c) {
   // A memory checker does 80-bit arithmetic in 64 bits, and its infinities
-  // print as the largest finite long double; only the rest can be compared.
-  bool exact = !under_runner() || c.out.find("inf") == std::string::npos;
+  // print as the largest finite long double (and -s writes them as such);
+  // only the rest can be compared.
+  bool exact = !under_runner() || (c.out.find("inf") == std::string::npos &&
+                                   c.out.find("1/0") == std::string::npos);
   if (exact) {
     EXPECT_TRUE(same_text("stdout", o.out, c.out));
   }
@@ -1176,6 +1178,46 @@ TEST(Cli, RejectsFaultyGivenValuesBeforeAnyFormula) {
   });
 }
 
+TEST(Cli, SimplifyPrintsTheFormulaAsReduced) {
+  run_table({
+      {{"-s", "2x+3x"}, "", "2x+3x = 5*x\n", "", 0},
+      {{"--simplify", "-n", "2x+3x", "x-x", "b*x+a", "x*x*x"},
+       "",
+       "5*x\n0\na+b*x\nx^2*x\n",
+       "",
+       0},
+      // Nothing is asked and nothing read.
+      {{"-s", "-n", "x*y+z", "h"}, "1\n", "z+x*y\nh\n", "", 0},
+      // Only the parentheses the grammar needs.
+      {{"-n", "-s", "(a*b)+c", "a-(b-c)", "a/(b*c)", "a^(b^c)", "(a^b)^c",
+        "(a+b)*c", "a?(b?c:d):e", "(a?b:c)?d:e", "(x?1:2)+3"},
+       "",
+       "c+a*b\na-(b-c)\na/(b*c)\na^(b^c)\na^b^c\nc*(a+b)\na?(b?c:d):e\n"
+       "a?b:c?d:e\n3+(x?1:2)\n",
+       "",
+       0},
+      // Numbers in the fewest digits, values without digits as formulas.
+      {{"-n", "-s", "--", "2^(3^2)", "1/4+x", "1000000x", "0,000015x", "1,5E3y",
+        "2-5+x", "x*(-1,25)", "1/0", "-1/0", "0/0", "x/0"},
+       "",
+       "512\nx+0.25\n1E6*x\n1.5E-5*x\ny*1500\nx+-3\nx*-1.25\n1/0\n-1/0\n0/0\n"
+       "x/0\n",
+       "",
+       0},
+      // The given values go in and the result is reduced again.
+      {{"-n", "-s", "-v", "x=2", "x*y"}, "", "2*y\n", "", 0},
+      {{"-n", "-s", "-v", "x=y+1", "-v", "y=2", "x*z"}, "", "z*3\n", "", 0},
+      {{"-n", "-s", "-v", "x=y+1", "x*z"}, "", "z*(1+y)\n", "", 0},
+      // -p leaves the text alone.
+      {{"-s", "-p", "2", "1/8+x"}, "", "1/8+x = x+0.125\n", "", 0},
+      {{"-s", "1+"},
+       "",
+       "unexpected end of string\n",
+       "cannot create parse tree for 1+\n",
+       0},
+  });
+}
+
 TEST(Cli, ReadsFormulasFromStandardInput) {
   run_table({
       {{"-f", "-"},
@@ -1209,6 +1251,7 @@ TEST(Cli, ReadsFormulasFromStandardInput) {
        prompt('x') + "6.00000\n" + prompt('x') + "4.00000\n",
        "",
        0},
+      {{"-n", "-s", "-f", "-"}, "2x+3x\nx-x\n", "5*x\n0\n", "", 0},
       {{"-f", "-"}, "", "", "", 0},
   });
 }

@@ -1,0 +1,302 @@
+#include "show.h"
+
+#include "eval.h"
+#include "grammar.h"
+#include "reduce.h"
+#include "substitute.h"
+#include "test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+using test::cond;
+using test::num;
+using test::op;
+using test::parsed;
+using test::var;
+
+const long double kInf = std::numeric_limits<long double>::infinity();
+const long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+
+TEST(Show, WritesOnlyTheParenthesesTheGrammarNeeds) {
+  const struct {
+    Node *tree;
+    const char *want;
+  } kCases[] = {
+      {op('+', op('*', var('a'), var('b')), var('c')), "a*b+c"},
+      {op('*', op('+', var('a'), var('b')), var('c')), "(a+b)*c"},
+      // Every level groups to the left: a right operand of the same level
+      // keeps its parentheses, even where the operator is associative.
+      {op('-', var('a'), op('-', var('b'), var('c'))), "a-(b-c)"},
+      {op('-', op('-', var('a'), var('b')), var('c')), "a-b-c"},
+      {op('+', var('a'), op('+', var('b'), var('c'))), "a+(b+c)"},
+      {op('/', var('a'), op('*', var('b'), var('c'))), "a/(b*c)"},
+      {op('*', var('a'), op('/', var('b'), var('c'))), "a*(b/c)"},
+      {op('^', num(2), op('^', num(3), num(2))), "2^(3^2)"},
+      {op('^', op('^', num(2), num(3)), num(2)), "2^3^2"},
+      {op('*', var('a'), op('^', var('b'), var('c'))), "a*b^c"},
+      {op('^', op('*', var('a'), var('b')), var('c')), "(a*b)^c"},
+      // A conditional groups to the left too; its branches are sums.
+      {cond(cond(var('a'), var('b'), var('c')), var('d'), var('e')),
+       "a?b:c?d:e"},
+      {cond(var('a'), cond(var('b'), var('c'), var('d')), var('e')),
+       "a?(b?c:d):e"},
+      {cond(var('a'), var('b'), cond(var('c'), var('d'), var('e'))),
+       "a?b:(c?d:e)"},
+      {cond(op('-', var('a'), num(1)), op('+', var('b'), num(2)),
+            op('*', var('c'), num(3))),
+       "a-1?b+2:c*3"},
+      {op('+', cond(var('a'), num(1), num(2)), num(3)), "(a?1:2)+3"},
+      // A minus sign binds tightest, so a negative number needs no
+      // parentheses anywhere.
+      {op('-', var('x'), num(-3)), "x--3"},
+      {op('*', var('x'), num(-1.5L)), "x*-1.5"},
+      {op('^', num(-2), var('x')), "-2^x"},
+      {op('^', var('x'), num(-2)), "x^-2"},
+      // Values without digits are quotients, and bracketed like one.
+      {op('+', var('x'), num(kInf)), "x+1/0"},
+      {op('-', var('x'), num(-kInf)), "x--1/0"},
+      {op('*', var('x'), num(kNaN)), "x*(0/0)"},
+      {op('^', num(kInf), var('x')), "(1/0)^x"},
+      // An exponent node, which reduction folds, scales by 10^r.
+      {op('E', var('x'), num(3)), "x*10^3"},
+      {op('^', op('E', var('x'), num(-3)), num(2)), "(x*10^-3)^2"},
+  };
+  for (const auto &c : kCases) {
+    TreePtr tree(c.tree);
+    EXPECT_EQ(show_formula(tree.get()), c.want);
+  }
+}
+
+TEST(Show, WritesNumbersInTheFewestDigits) {
+  auto read = [](const char *text) {
+    TreePtr tree(parsed(text));
+    return tree ? calculate_parse_tree(tree.get()) : kNaN;
+  };
+  const struct {
+    long double value;
+    const char *want;
+  } kCases[] = {
+      {0, "0"},
+      {-0.0L, "-0"},
+      {1, "1"},
+      {-42, "-42"},
+      {0.5L, "0.5"},
+      {read("3.14159"), "3.14159"},
+      {read("0,1"), "0.1"},
+      {123456, "123456"},
+      {10000, "10000"},
+      // Five zeros or more, behind the digits or in front, make an
+      // exponent.
+      {100000, "1E5"},
+      // A mantissa with a point adds its digits one by one, and 1.2 is no
+      // double: the integer mantissa gives 1200000 exactly.
+      {read("1200000"), "12E5"},
+      {read("1.2E6"), "1.2E6"},
+      {read("0.0001"), "0.0001"},
+      {read("1.5E-5"), "1.5E-5"},
+      {read("1E-320"), "1E-320"},
+      // What literals cannot reach is written as a product of them.
+      {1e600L, "1E300*1E300"},
+      // No literal gives these; they keep their own shortest digits.
+      {0.2L, "0.2"},
+      {7.25L, "7.25"},
+      {1 / 3.0L, "0.33333333333333333334"},
+      {kInf, "1/0"},
+      {-kInf, "-1/0"},
+      {kNaN, "0/0"},
+      // 2^64 is the double that these 17 digits give.
+      {0x1p64L, "18446744073709552000"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(show_number(c.value), c.want);
+  }
+}
+
+// The significant digits of a number text, not counting its exponent.
+int significant_digits(const std::string &text) {
+  std::string digits;
+  for (char c : text) {
+    if (c == 'E' || c == '*')
+      break;
+    if (c >= '0' && c <= '9' && !(digits.empty() && c == '0'))
+      digits += c;
+  }
+  while (!digits.empty() && digits.back() == '0' &&
+         text.find('.') == std::string::npos)
+    digits.pop_back();
+  return static_cast<int>(digits.size());
+}
+
+long double value_of(const std::string &text) {
+  TreePtr tree(parsed(text.c_str()));
+  return tree ? calculate_parse_tree(tree.get()) : kNaN;
+}
+
+bool same_bits(long double a, long double b) {
+  return (std::isnan(a) && std::isnan(b)) ||
+         std::memcmp(&a, &b, 10) == 0; // the 80 bits that hold the value
+}
+
+TEST(Show, NumbersReadBackExactlyWhenALiteralCan) {
+  // A value that a literal gives, written as people write numbers (digits
+  // with a point somewhere, a few zeros in front, one digit before the
+  // point of an exponent, or an integer before it), reads back from a
+  // text with no more significant digits than that literal.
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 3000; ++i) {
+    // Fifteen digits at most after a point: the fraction digits are read
+    // in pieces rounded one by one, which can move the 17th digit by more
+    // than a unit.
+    int digits = 1 + static_cast<int>(rng() % 17);
+    int form = static_cast<int>(rng() % 4);
+    if (form == 0)
+      digits = std::min(digits, 15);
+    std::string d;
+    for (int k = 0; k < digits; ++k)
+      d += static_cast<char>('0' + (k == 0 ? 1 + rng() % 9 : rng() % 10));
+    std::string exponent =
+        "E" + std::to_string(static_cast<int>(rng() % 600) - 300);
+    std::string literal;
+    switch (form) {
+    case 0: {
+      auto point = rng() % static_cast<std::uint64_t>(digits + 1);
+      literal = point == 0 ? "0." + std::string(rng() % 8, '0') + d
+                           : d.substr(0, point) + "." + d.substr(point);
+      break;
+    }
+    case 1:
+      literal = d.substr(0, 1) + "." + d.substr(1) + exponent;
+      break;
+    case 2:
+      literal = d + exponent;
+      break;
+    default:
+      literal = d;
+    }
+    SCOPED_TRACE(literal);
+    long double v = value_of(literal);
+    std::string text = show_number(v);
+    EXPECT_TRUE(same_bits(value_of(text), v)) << text;
+    EXPECT_LE(significant_digits(text), digits) << text;
+  }
+  // Values that arithmetic makes need at most 21 digits. Where quorvex
+  // does not read them back exactly, they are their own shortest digits,
+  // and it reads them within the rounding of its reader.
+  for (int i = 0; i < 2000; ++i) {
+    long double v = static_cast<long double>(rng()) / rng() *
+                    std::pow(10.0L, static_cast<int>(rng() % 40) - 20);
+    std::string text = show_number(v);
+    SCOPED_TRACE(text);
+    EXPECT_LE(significant_digits(text), 21);
+    long double back = value_of(text);
+    if (back != v) {
+      EXPECT_EQ(std::strtold(text.c_str(), nullptr), v);
+      EXPECT_NEAR(static_cast<double>(back / v), 1.0, 1e-15);
+    }
+  }
+}
+
+// Random trees over the letters a, b and x, with numbers that literals give,
+// negative ones, and values without digits.
+Node *random_tree(std::mt19937 &rng, int depth) {
+  static const char *const kNumbers[] = {
+      "0",   "1",      "2",    "3",      "10",        "0,5",   "7.25",
+      "1E6", "100000", "1E-6", "1.5E-7", "123456789", "0.001", "3.14159"};
+  static const long double kOthers[] = {-1, -2.5L, -0.0L, kInf, -kInf, kNaN};
+  if (depth == 0 || rng() % 4 == 0) {
+    if (rng() % 2)
+      return var("abx"[rng() % 3]);
+    if (rng() % 4 == 0)
+      return num(kOthers[rng() % (sizeof kOthers / sizeof *kOthers)]);
+    return num(
+        value_of(kNumbers[rng() % (sizeof kNumbers / sizeof *kNumbers)]));
+  }
+  Node *l = random_tree(rng, depth - 1);
+  Node *r = random_tree(rng, depth - 1);
+  if (rng() % 7 == 0)
+    return cond(l, r, random_tree(rng, depth - 1));
+  return op("+-*/^+-*"[rng() % 8], l, r);
+}
+
+// The value of a copy of `tree` with the letters put in.
+long double evaluate(const Node *tree, const GivenValues &letters) {
+  Node *copy = copy_tree(tree);
+  replace_variables(&copy, nullptr, &letters);
+  long double v = calculate_parse_tree(copy);
+  delete_tree(copy);
+  return v;
+}
+
+// Writes random trees, reduced ones with `reduced`, reads each text back
+// and hands the values of both trees for random letters to `check`.
+template <typename Check>
+void read_back_random_trees(unsigned seed, bool reduced, Check check) {
+  std::mt19937 rng(seed);
+  const char *const kValues[] = {"0", "1", "2", "3", "-1", "0,5", "-2,5", "7"};
+  for (int i = 0; i < 600; ++i) {
+    TreePtr tree(random_tree(rng, 5));
+    if (reduced)
+      reduce(tree.get());
+    std::string text = show_formula(tree.get());
+    SCOPED_TRACE(text);
+    TreePtr back(parsed(text.c_str()));
+    ASSERT_TRUE(back);
+    for (int round = 0; round < 4; ++round) {
+      TreePtr values[3];
+      GivenValues letters;
+      for (int l = 0; l < 3; ++l) {
+        values[l].reset(parse(kValues[rng() % 8]));
+        letters.of[static_cast<unsigned char>("abx"[l])] = values[l].get();
+      }
+      check(evaluate(back.get(), letters), evaluate(tree.get(), letters));
+    }
+  }
+}
+
+TEST(Show, TextReadsBackToTheSameValues) {
+  // The numbers of these trees are values that literals give, so that they
+  // read back exactly.
+  read_back_random_trees(12, false, [](long double got, long double want) {
+    EXPECT_TRUE(same_bits(got, want)) << got << " != " << want;
+  });
+}
+
+TEST(Show, TextOfReducedFormulasReadsBackWithinRounding) {
+  // The constants that reduction folds, such as 1/3, need not be values that
+  // literals give; they come back within the rounding of their digits as
+  // quorvex reads them.
+  read_back_random_trees(13, true, [](long double got, long double want) {
+    if (!same_bits(got, want) && got != want) {
+      EXPECT_NEAR(static_cast<double>(got / want), 1.0, 1e-13)
+          << got << " != " << want;
+    }
+  });
+}
+
+TEST(Show, DeepTreesNeedNoDeepStack) {
+  const int n = 100000;
+  TreePtr tree(var('x'));
+  for (int i = 0; i < n; ++i)
+    tree.reset(op('-', var('x'), tree.release()));
+  std::string want;
+  for (int i = 1; i < n; ++i)
+    want += "x-(";
+  want += "x-x" + std::string(n - 1, ')');
+  EXPECT_EQ(show_formula(tree.get()), want);
+}
+
+} // namespace
+} // namespace quorvex
