@@ -21,6 +21,36 @@ void print_usage() {
             "    -n                just print results");
 }
 
+void print_help() {
+  std::fputs(R"(usage: quorvex [OPTIONS] FORMULA...
+       quorvex [OPTIONS] -f FILE
+Simplifies each formula, asks on standard input for the value of every
+variable that the simplification leaves, and prints the value.
+
+options:
+  -f FILE            read the formulas from FILE, one per line, instead of
+                     the operands; -f - reads them from standard input, and
+                     the answers to the prompts follow in the same stream
+  -p PRECISION       print PRECISION decimals, 0 to 65 (default 5); less
+                     than 0 counts as 0, more than 65 as 65; -s ignores it
+  -n                 print bare results, without the formula in front
+  -v, --var NAME=FORMULA
+                     answer FORMULA whenever the variable NAME (one letter)
+                     would be asked for, without a prompt; repeatable, the
+                     last value for a letter wins
+  -s, --simplify     print each formula as simplified, with the values of -v
+                     put in, instead of its value; nothing is asked
+  -h                 print the short usage text and exit with status 1
+      --help         print this help and exit
+      --version      print the version and exit
+  --                 end the options, so that a formula may begin with -
+
+With one operand and no option the value is printed bare, otherwise as
+FORMULA = VALUE. The manual page tells more: man quorvex.
+)",
+             stdout);
+}
+
 namespace {
 
 // A precision is an optional sign and decimal digits, nothing else; its full
@@ -193,7 +223,7 @@ Options scan_options(int argc, char **argv) {
       print_usage();
       leave(1);
     case 'H':
-      print_usage();
+      print_help();
       leave(0);
     case 'V':
       std::printf("quorvex %s\n", QUORVEX_VERSION);

@@ -1,5 +1,5 @@
-// The command line: option scanning, the usage text, and the answers
-// given in advance with -v.
+// The command line: option scanning, the usage and help texts, and the
+// answers given in advance with -v.
 #pragma once
 
 #include "node.h"
@@ -27,6 +27,8 @@ struct Options {
 
 /// Writes the short usage text to standard output.
 void print_usage();
+/// Writes the help text, every option explained, to standard output.
+void print_help();
 
 /// Scans every option and checks the given values before anything else
 /// happens; -h, --help, --version and every fault end the program the
