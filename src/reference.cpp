@@ -203,15 +203,9 @@ void append_text(std::string &out, const Node *root, Text text) {
   case Kind::number: {
     long double d = root->data.value;
     if (exact) {
-      // The ten bytes of the extended format, so only identical numbers
-      // read alike.
-      unsigned char bytes[sizeof d];
-      std::memcpy(bytes, &d, sizeof d);
-      char hex[32];
-      for (int i = 0; i < 10; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
+      // Every bit, so only identical numbers read alike.
       out += '#';
-      out += hex;
+      out += value_bits(d);
     } else if (d > LDBL_MAX || d < -LDBL_MAX) {
       out += "inf";
     } else {
@@ -516,6 +510,36 @@ bool replace_variables(Node **root, std::FILE *in) {
     }
   }
   return true;
+}
+
+std::string value_bits(long double v) {
+  unsigned char bytes[sizeof v];
+  std::memcpy(bytes, &v, sizeof v);
+  char hex[32];
+  for (int i = 0; i < 10; ++i)
+    std::snprintf(hex + 2 * i, 3, "%02x", bytes[9 - i]);
+  return hex;
+}
+
+std::string bracketed(const Node *root) {
+  if (!root)
+    return "null";
+  switch (root->type) {
+  case TYPE_NUMBER: {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%La", root->data.value);
+    return buffer;
+  }
+  case TYPE_VARIABLE:
+    return std::string(1, root->data.name);
+  case TYPE_OPERATOR:
+    return "(" + bracketed(root->data.op.left) + otoa(root->data.op.operator_) +
+           bracketed(root->data.op.right) + ")";
+  default:
+    return "(" + bracketed(root->data.con.condition) + "?" +
+           bracketed(root->data.con.true_) + ":" +
+           bracketed(root->data.con.false_) + ")";
+  }
 }
 
 } // namespace quorvex::reference

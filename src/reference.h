@@ -40,4 +40,15 @@ void reduce(Node *root);
 /// each letter; answers are reduced with the reduction above.
 bool replace_variables(Node **root, std::FILE *in);
 
+// For the comparisons of the tests and the fuzz target, which tell two trees
+// apart only by what these show.
+
+/// The ten bytes of the extended format in hexadecimal, most significant
+/// first: sign and exponent, then the whole mantissa.
+std::string value_bits(long double v);
+/// The tree with every operator and conditional in brackets and numbers in
+/// hexadecimal, so that its shape and every bit of its numbers show;
+/// "null" for a missing node.
+std::string bracketed(const Node *root);
+
 } // namespace quorvex::reference

@@ -4,7 +4,6 @@
 
 #include "eval.h"
 #include "grammar.h"
-#include "ops.h"
 #include "order.h"
 #include "reduce.h"
 #include "substitute.h"
@@ -131,29 +130,6 @@ bool same_tree(const Node *a, const Node *b, bool any_zero = false) {
   return true;
 }
 
-// The tree with full brackets; numbers in hexadecimal, so that every bit
-// shows.
-std::string bracketed(const Node *n) {
-  if (!n)
-    return "null";
-  switch (n->type) {
-  case TYPE_NUMBER: {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%La", n->data.value);
-    return buffer;
-  }
-  case TYPE_VARIABLE:
-    return std::string(1, n->data.name);
-  case TYPE_OPERATOR:
-    return "(" + bracketed(n->data.op.left) + otoa(n->data.op.operator_) +
-           bracketed(n->data.op.right) + ")";
-  default:
-    return "(" + bracketed(n->data.con.condition) + "?" +
-           bracketed(n->data.con.true_) + ":" + bracketed(n->data.con.false_) +
-           ")";
-  }
-}
-
 std::vector<std::string> random_formulas(unsigned seed, int count, int budget) {
   FormulaMaker maker(seed);
   std::vector<std::string> out;
@@ -193,8 +169,8 @@ TEST(Reference, SortMatchesExchangeSorts) {
     sort_tree(fast.get());
     reference::sort_tree(slow.get());
     ASSERT_TRUE(same_tree(fast.get(), slow.get(), true))
-        << bracketed(fast.get()) << "\n"
-        << bracketed(slow.get());
+        << reference::bracketed(fast.get()) << "\n"
+        << reference::bracketed(slow.get());
   }
 }
 
@@ -218,8 +194,8 @@ TEST(Reference, OperatorsOfOneCodeKeepTheExchangeOrder) {
     sort_tree(fast.get());
     reference::sort_tree(slow.get());
     ASSERT_TRUE(same_tree(fast.get(), slow.get()))
-        << bracketed(fast.get()) << "\n"
-        << bracketed(slow.get());
+        << reference::bracketed(fast.get()) << "\n"
+        << reference::bracketed(slow.get());
   }
 }
 
@@ -233,8 +209,8 @@ TEST(Reference, TreeComparisonMatchesExactTexts) {
   }
   for (std::size_t i = 0; i < trees.size(); ++i)
     for (std::size_t j = i; j < trees.size(); j += 1 + j % 7) {
-      SCOPED_TRACE(bracketed(trees[i].get()) + " vs " +
-                   bracketed(trees[j].get()));
+      SCOPED_TRACE(reference::bracketed(trees[i].get()) + " vs " +
+                   reference::bracketed(trees[j].get()));
       ASSERT_EQ(cmp_trees(trees[i].get(), trees[j].get()),
                 reference::cmp_trees(trees[i].get(), trees[j].get()));
     }
@@ -250,7 +226,7 @@ run_pipeline(const std::string &text, const std::string &answers,
   if (!tree)
     return "no tree";
   reduction(tree.get());
-  std::string after_first = bracketed(tree.get());
+  std::string after_first = reference::bracketed(tree.get());
   std::FILE *in =
       fmemopen(const_cast<char *>(answers.data()), answers.size(), "r");
   Node *root = tree.get();
@@ -263,18 +239,12 @@ run_pipeline(const std::string &text, const std::string &answers,
   if (!answered)
     return after_first + "|" + prompts + "|unanswered";
   reduction(root);
-  std::string after_second = bracketed(root);
+  std::string after_second = reference::bracketed(root);
   long double value = calculate_parse_tree(root);
-  // All ten bytes of the extended format: sign, exponent and the whole
-  // mantissa.
-  unsigned char raw[16] = {};
-  std::memcpy(raw, &value, 10);
-  char bits[64];
-  int at = std::snprintf(bits, sizeof bits, "%Lg/", value);
-  for (int i = 9; i >= 0; --i)
-    at += std::snprintf(bits + at, sizeof bits - static_cast<std::size_t>(at),
-                        "%02x", raw[i]);
-  return after_first + "|" + prompts + "|" + after_second + "|" + bits;
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "%Lg/", value);
+  return after_first + "|" + prompts + "|" + after_second + "|" + shown +
+         reference::value_bits(value);
 }
 
 // Random formulas, then like terms in quantity: lone letters, simple
