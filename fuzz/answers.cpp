@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace quorvex::fuzz {
@@ -12,7 +13,9 @@ namespace quorvex::fuzz {
 void check(bool ok, const char *what) {
   if (ok)
     return;
-  std::fprintf(stderr, "fuzz: %s\n", what);
+  // Straight to the descriptor: a target may have pointed stderr elsewhere
+  // while the check runs.
+  dprintf(STDERR_FILENO, "fuzz: %s\n", what);
   std::abort();
 }
 

@@ -1,6 +1,7 @@
-// Runs saved inputs through the fuzz target without libFuzzer, so that a
-// compiler without it can replay the corpus and the regressions. Each argument
-// is a file or a directory of files; options meant for libFuzzer are skipped.
+// Runs saved inputs through the fuzz target it is linked with, without
+// libFuzzer, so that a compiler without it can replay a target's corpus and
+// regressions. Each argument is a file or a directory of files; options meant
+// for libFuzzer are skipped.
 
 #include <algorithm>
 #include <cstddef>

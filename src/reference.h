@@ -1,9 +1,9 @@
 // The reference: straightforward recursive versions of the parser, the
 // formula text, the canonical ordering, the tree comparison, the reduction
 // and the substitution, written exactly as their rules read. The program
-// uses faster equivalents; the tests and a fuzz target compare the two on
-// many random formulas, so these must never be "improved". Linked into the
-// tests only.
+// uses faster equivalents; the tests compare the two on many random formulas
+// and a fuzz target on whatever inputs it finds, so these must never be
+// "improved". Linked into the tests and that fuzz target only.
 //
 // What the reference shares with the program, and so cannot check:
 // - the operator table (ops.h): characters, grammar levels, associativity,
