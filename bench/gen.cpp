@@ -1,5 +1,6 @@
 // Writes one generated input for the benchmark runner: the formula file for
 // the program and the matching program for bc -l.
+#include "families.h"
 #include "shapes.h"
 
 #include <cstdio>
@@ -26,11 +27,13 @@ bool write_file(const std::string &path, const std::string &text) {
 }
 
 void usage() {
-  std::fputs("usage: quorvex_bench_gen --list\n"
-             "       quorvex_bench_gen SHAPE N DIR\n"
-             "writes DIR/SHAPE-N.txt and DIR/SHAPE-N.bc and prints the\n"
-             "number of tree nodes and of distinct letters\n",
-             stderr);
+  std::fputs(
+      "usage: quorvex_bench_gen --list | --families\n"
+      "       quorvex_bench_gen SHAPE N DIR\n"
+      "writes DIR/SHAPE-N.txt and DIR/SHAPE-N.bc (and DIR/SHAPE-N.answers\n"
+      "for a family that brings its own answers) and prints the number\n"
+      "of tree nodes and of distinct letters\n",
+      stderr);
 }
 
 } // namespace
@@ -39,6 +42,11 @@ int main(int argc, char **argv) {
   using namespace quorvex_bench;
   if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
     for (const Shape &s : shapes())
+      std::printf("%s\n", s.name);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--families") == 0) {
+    for (const Shape &s : families())
       std::printf("%s\n", s.name);
     return 0;
   }
@@ -52,12 +60,16 @@ int main(int argc, char **argv) {
     usage();
     return 2;
   }
-  for (const Shape &s : shapes()) {
+  std::vector<Shape> all = shapes();
+  all.insert(all.end(), families().begin(), families().end());
+  for (const Shape &s : all) {
     if (std::strcmp(s.name, argv[1]) != 0)
       continue;
     Input in = s.make(static_cast<std::size_t>(n));
     std::string base = std::string(argv[3]) + "/" + s.name + "-" + argv[2];
     if (!write_file(base + ".txt", in.text) || !write_file(base + ".bc", in.bc))
+      return 1;
+    if (!in.answers.empty() && !write_file(base + ".answers", in.answers))
       return 1;
     std::printf("%zu %d\n", in.nodes, in.letters);
     return 0;

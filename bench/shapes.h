@@ -12,12 +12,14 @@ namespace quorvex_bench {
 /// One generated input: the formula text for the program (several formulas
 /// are separated by newlines), a program for `bc -l` that computes the same
 /// values (empty when there is none), the number of tree nodes the parser
-/// builds for it and the number of distinct variable letters it holds.
+/// builds for it, the number of distinct variable letters it holds and,
+/// when the prompts are not all to be answered 1, every answer line.
 struct Input {
   std::string text;
   std::string bc;
   std::size_t nodes = 0;
   int letters = 0;
+  std::string answers;
 };
 
 /// Nodes the parser builds for a text: one for every number, variable,
