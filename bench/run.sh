@@ -8,7 +8,8 @@
 #   -s  shapes (default all; see quorvex_bench_gen --list)
 #   -t  timeout per run in seconds (default 60)
 #   -l  lines of the formula file (default 200000)
-#   -r  runs per measurement, the fastest counts (default 1)
+#   -r  runs per measurement, the fastest counts (default 1); the formula
+#       file takes turns with bc, at least 5 rounds, and the medians count
 #   -k  keep the generated inputs (the directory is printed)
 #   -B  skip the build (reuse build-bench as it is)
 #   -C  skip bc
@@ -68,6 +69,30 @@ results="$work/results.tsv"
 # shellcheck source=bench/measure.sh
 source "$root/bench/measure.sh"
 
+# The file workload compares two short runs, so both programs take turns,
+# at least five rounds, and the medians count: a slow moment of the machine
+# then hits both alike. Sets q_wall, q_rss, b_wall and b_rss.
+interleaved() {
+  local answers=$1 txt=$2 bc_in=$3 rounds=$repeat i
+  [ "$rounds" -ge 5 ] || rounds=5
+  local qs=() bs=() saved=$repeat
+  repeat=1
+  q_wall="" b_wall=""
+  for ((i = 0; i < rounds; i++)); do
+    measure prog "$answers" "$work/q.out" "$prog" -n -p 6 -f "$txt"
+    [[ $wall =~ ^[0-9] ]] || { q_wall=$wall; break; }
+    qs+=("$wall") q_rss=$rss
+    BC_LINE_LENGTH=0 measure bc "$bc_in" "$work/b.out" bc -l
+    [[ $wall =~ ^[0-9] ]] || { b_wall=$wall; break; }
+    bs+=("$wall") b_rss=$rss
+  done
+  repeat=$saved
+  median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
+    END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+  [ -n "$q_wall" ] || q_wall=$(median "${qs[@]}")
+  [ -n "$b_wall" ] || b_wall=$(median "${bs[@]}")
+}
+
 # The program's own footprint, to tell the tree's share of the peak RSS.
 echo 1 >"$work/one.txt"
 measure prog /dev/null "$work/one.out" "$prog" -n -f "$work/one.txt"
@@ -84,12 +109,18 @@ for shape in "${shape_list[@]}"; do
     awk -v k=$((letters + 4)) 'BEGIN { for (i = 0; i < k; i++) print 1 }' \
       >"$work/answers"
     echo "running $shape n=$n ($nodes nodes)" >&2
-    measure prog "$work/answers" "$work/q.out" "$prog" -n -p 6 -f "$txt"
-    q_wall=$wall q_rss=$rss
     b_wall=- b_rss=- agree=-
+    if [ "$shape" = formula_file ] && [ "$do_bc" = 1 ]; then
+      interleaved "$work/answers" "$txt" "$work/$shape-$n.bc"
+    else
+      measure prog "$work/answers" "$work/q.out" "$prog" -n -p 6 -f "$txt"
+      q_wall=$wall q_rss=$rss
+      if [ "$do_bc" = 1 ]; then
+        BC_LINE_LENGTH=0 measure bc "$work/$shape-$n.bc" "$work/b.out" bc -l
+        b_wall=$wall b_rss=$rss
+      fi
+    fi
     if [ "$do_bc" = 1 ]; then
-      BC_LINE_LENGTH=0 measure bc "$work/$shape-$n.bc" "$work/b.out" bc -l
-      b_wall=$wall b_rss=$rss
       if [[ $q_wall =~ ^[0-9] && $b_wall =~ ^[0-9] ]]; then
         agree=$(python3 - "$work/q.out" "$work/b.out" <<'EOF'
 import re, sys

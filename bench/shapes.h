@@ -23,8 +23,8 @@ struct Input {
 };
 
 /// Nodes the parser builds for a text: one for every number, variable,
-/// binary operator and conditional, one more for each implicit product, and
-/// two for each unary minus (the factor -1 and the product).
+/// binary operator, E exponent and conditional, one more for each implicit
+/// product, and two for each unary minus (the factor -1 and the product).
 inline std::size_t count_nodes(const std::string &text) {
   std::size_t nodes = 0;
   char prev = '\0'; // last character that is not a space, NUL at a start
@@ -49,7 +49,8 @@ inline std::size_t count_nodes(const std::string &text) {
       nodes += after_operand ? 2 : 1;
     } else if (c == '-') {
       nodes += after_operand ? 1 : 2;
-    } else if (c == '+' || c == '*' || c == '/' || c == '^' || c == '?') {
+    } else if (c == '+' || c == '*' || c == '/' || c == '^' || c == '?' ||
+               c == 'E') {
       ++nodes;
     }
     prev = c;
@@ -104,43 +105,125 @@ std::string chain(std::size_t n, const char *sep, Term term) {
   return s;
 }
 
-// One short formula without variables whose text bc also accepts with the
-// same meaning: integer exponents only, no chained powers (bc's ^ groups to
-// the right), no divisor that can be zero, no two adjacent minus signs.
-inline std::string short_formula(Rng &r) {
-  auto integer = [&r]() { return std::to_string(1 + r.below(999)); };
-  auto small = [&r]() { return std::to_string(1 + r.below(12)); };
-  auto decimal = [&r]() {
-    return std::to_string(r.below(100)) + "." + std::to_string(r.below(10)) +
-           std::to_string(1 + r.below(9));
-  };
-  auto num = [&]() { return r.below(3) == 0 ? decimal() : integer(); };
-  auto divisor = [&]() { return r.below(2) ? integer() : small(); };
-  auto exponent = [&r]() { return std::to_string(2 + r.below(3)); };
-  switch (r.below(10)) {
-  case 0:
-    return num() + "*" + num() + "-" + num() + "/" + divisor();
-  case 1:
-    return "(" + small() + "+" + small() + ")^" + exponent();
-  case 2:
-    return num() + "/" + divisor() + "+" + num();
-  case 3:
-    return "-" + num() + "*(" + num() + "-" + num() + ")";
-  case 4:
-    return num() + "-" + num() + "-" + num() + "+" + num();
-  case 5:
-    return "(" + num() + "+" + num() + ")*(" + num() + "-" + num() + ")/" +
-           divisor();
-  case 6:
-    return small() + "^" + exponent() + "-" + num();
-  case 7:
-    return num() + "*" + num() + "*" + num();
-  case 8:
-    return "(" + num() + "-" + small() + ")/(" + small() + "+" + small() + ")";
-  default:
-    return small() + "^-" + std::to_string(1 + r.below(2)) + "+" + num();
+// One formula without variables of the size people keep in files (15 to
+// 30 nodes): nested parentheses, powers, quotients, decimals, E exponents
+// and unary minus. `bc` receives the same formula in bc's notation: E
+// numbers become products with a power of ten, and every token stands
+// apart, so that two minus signs never read as a decrement. Exponents are
+// whole numbers on a number base (bc's ^ takes no fractions and groups to
+// the right), and divisors are positive numbers or sums of them.
+class FileFormula {
+public:
+  explicit FileFormula(Rng &r) : r_(r) {}
+
+  void make(std::string &q, std::string &bc) {
+    for (;;) {
+      q_.clear();
+      bc_.clear();
+      expr(2);
+      std::size_t nodes = count_nodes(q_);
+      if (nodes >= 15 && nodes <= 30)
+        break;
+    }
+    q += q_;
+    bc += bc_;
   }
-}
+
+private:
+  void put(const std::string &q, const std::string &bc) {
+    q_ += q;
+    bc_ += ' ';
+    bc_ += bc;
+    after_sign_ = q == "+" || q == "-";
+  }
+  void put(const std::string &both) { put(both, both); }
+
+  std::string integer(int below) { return std::to_string(1 + r_.below(below)); }
+  std::string decimal() {
+    return std::to_string(r_.below(100)) + "." + std::to_string(r_.below(10)) +
+           std::to_string(1 + r_.below(9));
+  }
+
+  void number() {
+    int kind = r_.below(10);
+    if (kind < 4) {
+      put(integer(999));
+    } else if (kind < 8) {
+      put(decimal());
+    } else {
+      std::string mantissa =
+          std::to_string(1 + r_.below(9)) + "." + std::to_string(r_.below(10));
+      int e = r_.below(7) - 3;
+      std::string exponent = std::to_string(e < 0 ? -e : e);
+      std::string sign = e < 0 ? "-" : "";
+      put(mantissa + "E" + sign + exponent,
+          "(" + mantissa + "*10^" + sign + exponent + ")");
+    }
+  }
+
+  // A positive divisor: a number of at least 1, or a sum of two.
+  void divisor() {
+    if (r_.below(3) == 0) {
+      put("(");
+      put(integer(99));
+      put("+");
+      put(std::to_string(1 + r_.below(9)) + "." + std::to_string(r_.below(10)));
+      put(")");
+    } else {
+      put(integer(99));
+    }
+  }
+
+  void power() {
+    static const char *const bases[] = {"2", "3", "5", "7", "1.5", "2.5"};
+    static const char *const exponents[] = {"2", "3", "-1", "-2"};
+    put(bases[r_.below(6)]);
+    put("^");
+    put(exponents[r_.below(4)]);
+  }
+
+  void factor(int depth) {
+    int kind = r_.below(20);
+    if (depth > 0 && kind < 7) {
+      put("(");
+      expr(depth - 1);
+      put(")");
+    } else if (kind < 10 && !after_sign_) {
+      // People write 2*-3 and -(...), but rarely 2--3 or 2+-3.
+      put("-");
+      factor(depth);
+    } else if (kind < 13) {
+      power();
+    } else {
+      number();
+    }
+  }
+
+  void term(int depth) {
+    factor(depth);
+    for (int i = r_.below(3); i > 0; --i) {
+      if (r_.below(3) == 0) {
+        put("/");
+        divisor();
+      } else {
+        put("*");
+        factor(depth);
+      }
+    }
+  }
+
+  void expr(int depth) {
+    term(depth);
+    for (int i = r_.below(3); i > 0; --i) {
+      put(r_.below(2) ? "+" : "-");
+      term(depth);
+    }
+  }
+
+  Rng &r_;
+  std::string q_, bc_;
+  bool after_sign_ = false;
+};
 
 } // namespace detail
 
@@ -245,15 +328,16 @@ inline Input conditional(std::size_t n) {
   return detail::finish(std::move(s), std::move(bc), 1);
 }
 
-/// n short formulas without variables, one a line
+/// n formulas of 15 to 30 nodes without variables, one a line
 inline Input formula_file(std::size_t n) {
   detail::Rng r{20240601};
-  std::string s;
+  detail::FileFormula formula(r);
+  std::string s, bc;
   for (std::size_t i = 0; i < n; ++i) {
-    s += detail::short_formula(r);
+    formula.make(s, bc);
     s += '\n';
+    bc += '\n';
   }
-  std::string bc = s;
   return detail::finish(std::move(s), std::move(bc), 0);
 }
 
