@@ -30,32 +30,130 @@ Node *get_parent(Node *root, const Node *search) {
 
 namespace {
 
-// The arrangement of the operator operands of a chain, exactly as exchange
-// sorts applied to every sub-chain from the innermost outwards leave it.
-// Such a sort of a sorted sequence followed by one new element puts the new
-// element after its equals, and turns each run of equal codes behind it by
-// one place: the run's first element goes to the run's end. With only a few
-// distinct codes, every run is kept as a queue.
+[[noreturn]] void corrupt_chain() {
+  std::fwrite("ERROR\n", 1, 6, stderr);
+  std::exit(1);
+}
+
+// The order of a chain's operator operands is the one that exchange sorts
+// (for each A, for each B after A, exchange when code(B) < code(A)) leave
+// when they are applied to every sub-chain from the innermost outwards. It
+// is built bottom-up along the chain: a chain node with one chain child
+// sorts the child's sorted sequence followed by one new operand, and a node
+// with two chain children sorts the concatenation S R of two sorted
+// sequences. Operand codes differ from the chain's own, so at most K = 6
+// codes occur (in practice five); below, "rank" is a code less OP_ADD.
+//
+// Exchange sort of S R. Step i carries the element held at position i
+// along the left-to-right strict minima ("records") of the sequence from i
+// on: the element at each record moves to the next record, and the last
+// record, the first occurrence of the least code, comes to position i.
+// Records have strictly falling codes, so a step has at most K - 1 moves.
+//
+// R no longer than S (merge_short_right). While step i is in S, the
+// positions of S after i still hold S's own sorted elements, so the step's
+// records all lie in R's part: S's element at i exchanges only with R's
+// part, and only when R's part holds a code below its own. Every exchange
+// puts a strictly larger code into a position of R's part, so there are at
+// most |R| (K - 1) exchanging steps, and since the least code of R's part
+// only grows, the exchanging steps of one run of equal codes of S are a
+// prefix of that run. The elements of R's part that come out land in
+// those prefixes; the remaining elements of each run of S keep their
+// places, and R's part is then exchange-sorted on its own. Cost
+// O(|R| K^2 log |R|).
+//
+// S shorter than R (merge_short_left). Seen from step i, the rest of the
+// sequence is a "bubble" D (at most |S| elements, all of them from S) and
+// the untouched rest of R, which is sorted: a step's records lie in D and
+// at most at R's next element. If that element's code is below D's least,
+// it comes out and D is permuted (a pass); otherwise D gives up its first
+// least element (an output). R's elements thus come out run by run, whole
+// and in order, and the final run of each code is the elements of S that
+// D gave up with that code, then R's run. A run of L equal codes of R
+// passes D in L passes, and this is where the time would go: the bubble is
+// kept on a ring of positions with one ordered set per code, so that a
+// step costs O(K^2 log |S|), and passes are taken one by one only while D
+// read from its head does not yet fall. Once it does, a pass turns every
+// group of equal codes by one place and keeps the shape, so the rest of a
+// run is one turn of every group. A pass lengthens the falling tail of D
+// by one (a record position receives the previous, larger record's code,
+// and the least code comes last); an output keeps a falling tail falling
+// and shortens it by at most the one element it takes. So there are at
+// most |S| passes one by one in a whole merge, at most K runs of R that
+// are turned, and |S| outputs: cost O(|S| K^3 log |S|).
+//
+// Each merge costs O(min(|S|, |R|) log n) for fixed K, and an element is
+// in the shorter sequence at most log2 n times on its way to the top of a
+// chain, so a whole chain costs O(n log^2 n); a chain node with one chain
+// child costs O(K). The rules were checked against the exchange sort
+// itself on many thousands of random runs of up to six codes.
+constexpr int kRanks = 8;
+
+int rank_of_code(std::int32_t code) {
+  int r = code - OP_ADD;
+  if (r < 0 || r >= kRanks)
+    corrupt_chain();
+  return r;
+}
+
+int rank_of(const Node *n) { return rank_of_code(n->data.op.operator_); }
+
+// A run of operands with one code: a double-ended queue of two vectors,
+// which stay unallocated until used.
+struct Run {
+  std::int32_t key;
+  std::vector<Node *> front; // reversed: the run begins at front.back()
+  std::vector<Node *> back;  // then back[head..]
+  std::size_t head = 0;
+
+  std::size_t size() const { return front.size() + back.size() - head; }
+  Node *pop_front() {
+    if (!front.empty()) {
+      Node *x = front.back();
+      front.pop_back();
+      return x;
+    }
+    Node *x = back[head++];
+    if (head > 64 && 2 * head > back.size()) {
+      back.erase(back.begin(), back.begin() + static_cast<long>(head));
+      head = 0;
+    }
+    return x;
+  }
+  void push_back(Node *x) { back.push_back(x); }
+  void push_front(Node *x) { front.push_back(x); }
+  // The first element goes to the end.
+  void rotate() {
+    if (size() >= 2)
+      push_back(pop_front());
+  }
+  template <typename Visit> void each(Visit visit) const {
+    for (auto it = front.rbegin(); it != front.rend(); ++it)
+      visit(*it);
+    for (std::size_t i = head; i < back.size(); ++i)
+      visit(back[i]);
+  }
+};
+
 class OperatorOrder {
 public:
-  bool empty() const { return runs_.empty(); }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
 
+  // The exchange sort of the sequence followed by `x`: the new element goes
+  // after its equals, and each run of larger codes turns by one place.
   void insert(Node *x) {
     std::int32_t key = x->data.op.operator_;
-    auto at = runs_.begin();
-    while (at != runs_.end() && at->key < key)
-      ++at;
-    if (at == runs_.end() || at->key != key)
-      at = runs_.insert(at, Run{key, {}, 0});
-    at->items.push_back(x);
-    for (++at; at != runs_.end(); ++at)
-      at->rotate();
+    std::size_t at = find(key);
+    runs_[at].push_back(x);
+    for (++at; at < runs_.size(); ++at)
+      runs_[at].rotate();
+    ++size_;
   }
 
   template <typename Visit> void each(Visit visit) const {
     for (const Run &r : runs_)
-      for (std::size_t i = r.head; i < r.items.size(); ++i)
-        visit(r.items[i]);
+      r.each(visit);
   }
 
   // The exchange sort of `a` followed by `b`, both sorted.
@@ -64,85 +162,295 @@ public:
       return b;
     if (b.empty())
       return a;
-    std::vector<Node *> all;
-    auto push = [&all](Node *n) { all.push_back(n); };
-    a.each(push);
-    b.each(push);
-    if (a.runs_.back().key > b.runs_.front().key)
-      exchange_sort(all);
-    OperatorOrder merged;
-    for (Node *n : all) {
-      if (merged.empty() || merged.runs_.back().key != n->data.op.operator_)
-        merged.runs_.push_back(Run{n->data.op.operator_, {}, 0});
-      merged.runs_.back().items.push_back(n);
-    }
-    return merged;
+    if (a.size() >= b.size())
+      return merge_short_right(std::move(a), b);
+    return merge_short_left(a, std::move(b));
   }
 
 private:
-  struct Run {
-    std::int32_t key;
-    std::vector<Node *> items; // the run is items[head..]
-    std::size_t head;
-
-    void rotate() {
-      if (items.size() - head < 2)
-        return;
-      items.push_back(items[head++]);
-      if (head > 64 && 2 * head > items.size()) {
-        items.erase(items.begin(), items.begin() + static_cast<long>(head));
-        head = 0;
-      }
-    }
-  };
-
-  // The exchange sort itself: each pass carries the element at its position
-  // through every later element with a smaller code. Passes only meet
-  // elements of smaller codes, found through one position set per code.
-  static void exchange_sort(std::vector<Node *> &v) {
-    std::vector<std::int32_t> keys;
-    for (Node *n : v)
-      keys.push_back(n->data.op.operator_);
-    std::vector<std::int32_t> codes(keys);
-    std::sort(codes.begin(), codes.end());
-    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
-    auto rank = [&codes](std::int32_t k) {
-      return static_cast<std::size_t>(
-          std::lower_bound(codes.begin(), codes.end(), k) - codes.begin());
-    };
-    std::vector<std::set<std::size_t>> at(codes.size());
-    for (std::size_t i = 0; i < v.size(); ++i)
-      at[rank(keys[i])].insert(i);
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      std::size_t held = rank(keys[i]);
-      at[held].erase(i);
-      for (std::size_t from = i;;) {
-        std::size_t best = v.size(), best_rank = 0;
-        for (std::size_t r = 0; r < held; ++r) {
-          auto next = at[r].upper_bound(from);
-          if (next != at[r].end() && *next < best) {
-            best = *next;
-            best_rank = r;
-          }
-        }
-        if (best == v.size())
-          break;
-        at[best_rank].erase(best);
-        at[held].insert(best);
-        std::swap(v[i], v[best]);
-        std::swap(keys[i], keys[best]);
-        held = best_rank;
-        from = best;
-      }
-    }
+  // The index of the run of `key`, made when there is none.
+  std::size_t find(std::int32_t key) {
+    std::size_t at = 0;
+    while (at < runs_.size() && runs_[at].key < key)
+      ++at;
+    if (at == runs_.size() || runs_[at].key != key)
+      runs_.insert(runs_.begin() + static_cast<long>(at), Run{key, {}, {}, 0});
+    return at;
   }
 
+  static OperatorOrder merge_short_right(OperatorOrder s,
+                                         const OperatorOrder &r);
+  static OperatorOrder merge_short_left(const OperatorOrder &s,
+                                        OperatorOrder r);
+
   std::vector<Run> runs_; // ascending codes
+  std::size_t size_ = 0;
 };
 
-[[noreturn]] void corrupt_chain() {
-  std::fwrite("ERROR\n", 1, 6, stderr);
-  std::exit(1);
+// Positions of a sequence by rank, for finding the next position after a
+// given one whose code is below a given one.
+class Positions {
+public:
+  explicit Positions(const std::vector<Node *> &v) {
+    for (std::size_t i = 0; i < v.size(); ++i)
+      at_[rank_of(v[i])].insert(i);
+  }
+  int least() const {
+    for (int r = 0; r < kRanks; ++r)
+      if (!at_[r].empty())
+        return r;
+    return kRanks;
+  }
+  // The first position after `from` (npos: from the start) with a rank
+  // below `below`, or npos.
+  std::size_t next_below(std::size_t from, int below) const {
+    std::size_t best = npos;
+    for (int r = 0; r < below; ++r) {
+      auto it = from == npos ? at_[r].begin() : at_[r].upper_bound(from);
+      if (it != at_[r].end() && *it < best)
+        best = *it;
+    }
+    return best;
+  }
+  void move(std::size_t p, int from, int to) {
+    at_[from].erase(p);
+    at_[to].insert(p);
+  }
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+private:
+  std::set<std::size_t> at_[kRanks];
+};
+
+// The exchange sort itself: each step carries the element at its position
+// along the records after it, found through the position sets.
+void exchange_sort(std::vector<Node *> &v) {
+  Positions at(v);
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    int held = rank_of(v[i]);
+    for (std::size_t from = i;;) {
+      std::size_t q = at.next_below(from, held);
+      if (q == Positions::npos)
+        break;
+      int found = rank_of(v[q]);
+      at.move(q, found, held);
+      at.move(i, held, found);
+      std::swap(v[i], v[q]);
+      held = found;
+      from = q;
+    }
+  }
+}
+
+OperatorOrder OperatorOrder::merge_short_right(OperatorOrder s,
+                                               const OperatorOrder &r) {
+  std::vector<Node *> part;
+  part.reserve(r.size());
+  r.each([&part](Node *n) { part.push_back(n); });
+  Positions at(part);
+  std::vector<Node *> landed; // what R's part gives up, in step order
+  for (Run &run : s.runs_) {
+    int k = rank_of_code(run.key);
+    while (run.size() > 0 && at.least() < k) {
+      // One exchanging step of the prefix of the run: S's element enters
+      // R's part at the first record, each record's element moves on to
+      // the next, and the last one comes out.
+      Node *moving = run.pop_front();
+      int held = k;
+      for (std::size_t from = Positions::npos;;) {
+        std::size_t q = at.next_below(from, held);
+        if (q == Positions::npos)
+          break;
+        int found = rank_of(part[q]);
+        at.move(q, found, held);
+        std::swap(part[q], moving);
+        held = found;
+        from = q;
+      }
+      landed.push_back(moving);
+    }
+  }
+  exchange_sort(part);
+  // Each run keeps what was not carried off, then gets what landed in the
+  // prefixes, then R's part.
+  for (Node *n : landed)
+    s.runs_[s.find(n->data.op.operator_)].push_back(n);
+  for (Node *n : part)
+    s.runs_[s.find(n->data.op.operator_)].push_back(n);
+  s.size_ += r.size_;
+  return s;
+}
+
+// The bubble of merge_short_left: the elements on a ring of positions that
+// never move, read from `head_`; a removed position leaves the ring. One
+// ordered set of positions per rank finds the records, and the number of
+// rising neighbour pairs on the ring tells when the bubble falls.
+class Bubble {
+public:
+  explicit Bubble(const std::vector<Node *> &v) { rebuild(v); }
+
+  bool empty() const { return alive_ == 0; }
+  int least() const {
+    for (int r = 0; r < kRanks; ++r)
+      if (!at_[r].empty())
+        return r;
+    return kRanks;
+  }
+  // Read from the head, no code is above the one before it.
+  bool falls() const {
+    return alive_ <= 1 || rises_ - rise(prev_[head_], head_) == 0;
+  }
+  // A step in which R's next element comes out.
+  void pass() { carry(false); }
+  // A step in which the bubble gives up its first least element.
+  Node *output() { return carry(true); }
+
+  // `steps` passes of a bubble that falls: each turns every group of equal
+  // codes by one place.
+  void turn_groups(std::size_t steps) {
+    std::vector<Node *> v;
+    v.reserve(alive_);
+    for (std::size_t i = 0, p = head_; i < alive_; ++i, p = next_[p])
+      v.push_back(elem_[p]);
+    for (std::size_t i = 0; i < v.size();) {
+      std::size_t j = i;
+      while (j < v.size() && rank_of(v[j]) == rank_of(v[i]))
+        ++j;
+      std::rotate(v.begin() + static_cast<long>(i),
+                  v.begin() + static_cast<long>(i + steps % (j - i)),
+                  v.begin() + static_cast<long>(j));
+      i = j;
+    }
+    rebuild(v);
+  }
+
+private:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  void rebuild(const std::vector<Node *> &v) {
+    std::size_t n = v.size();
+    elem_ = v;
+    rank_.resize(n);
+    next_.resize(n);
+    prev_.resize(n);
+    for (auto &set : at_)
+      set.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      rank_[i] = static_cast<std::int8_t>(rank_of(v[i]));
+      next_[i] = i + 1 == n ? 0 : i + 1;
+      prev_[i] = i == 0 ? n - 1 : i - 1;
+      at_[rank_[i]].insert(i);
+    }
+    head_ = 0;
+    alive_ = n;
+    rises_ = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      rises_ += rise(i, next_[i]);
+  }
+
+  std::size_t rise(std::size_t p, std::size_t q) const {
+    return rank_[p] < rank_[q] ? 1 : 0;
+  }
+
+  void set_rank(std::size_t p, int r) {
+    if (rank_[p] == r)
+      return;
+    rises_ -= rise(prev_[p], p) + rise(p, next_[p]);
+    at_[rank_[p]].erase(p);
+    rank_[p] = static_cast<std::int8_t>(r);
+    at_[r].insert(p);
+    rises_ += rise(prev_[p], p) + rise(p, next_[p]);
+  }
+
+  // The next position after `from`, in ring order from the head and before
+  // coming back to it, of rank `r`.
+  std::size_t next_of(int r, std::size_t from) const {
+    const std::set<std::size_t> &set = at_[r];
+    auto it = set.upper_bound(from);
+    if (from >= head_) {
+      if (it != set.end())
+        return *it;
+      if (!set.empty() && *set.begin() < head_)
+        return *set.begin();
+      return npos;
+    }
+    return it != set.end() && *it < head_ ? *it : npos;
+  }
+
+  std::size_t ring_index(std::size_t p) const {
+    return p >= head_ ? p - head_ : p + elem_.size() - head_;
+  }
+
+  Node *carry(bool out) {
+    Node *moving = elem_[head_];
+    int held = rank_[head_];
+    for (std::size_t from = head_;;) {
+      std::size_t best = npos;
+      for (int r = 0; r < held; ++r) {
+        std::size_t q = next_of(r, from);
+        if (q != npos && (best == npos || ring_index(q) < ring_index(best)))
+          best = q;
+      }
+      if (best == npos)
+        break;
+      int found = rank_[best];
+      std::swap(elem_[best], moving);
+      set_rank(best, held);
+      held = found;
+      from = best;
+    }
+    std::size_t h = head_;
+    if (!out) {
+      elem_[h] = moving;
+      set_rank(h, held);
+      head_ = next_[h];
+      return nullptr;
+    }
+    // The head's own element has moved on to the first record, if any; its
+    // position leaves the ring.
+    std::size_t p = prev_[h], n = next_[h];
+    rises_ -= rise(p, h) + rise(h, n);
+    at_[rank_[h]].erase(h);
+    if (--alive_ > 0) {
+      next_[p] = n;
+      prev_[n] = p;
+      rises_ += rise(p, n);
+      head_ = n;
+    }
+    return moving;
+  }
+
+  std::vector<Node *> elem_;
+  std::vector<std::int8_t> rank_;
+  std::vector<std::size_t> next_, prev_;
+  std::set<std::size_t> at_[kRanks];
+  std::size_t head_ = 0, alive_ = 0, rises_ = 0;
+};
+
+OperatorOrder OperatorOrder::merge_short_left(const OperatorOrder &s,
+                                              OperatorOrder r) {
+  std::vector<Node *> v;
+  v.reserve(s.size());
+  s.each([&v](Node *n) { v.push_back(n); });
+  Bubble bubble(v);
+  std::vector<Node *> given; // what the bubble gives up, in order
+  std::size_t run = 0;
+  while (!bubble.empty()) {
+    int c = run < r.runs_.size() ? rank_of_code(r.runs_[run].key) : kRanks;
+    if (c >= bubble.least()) {
+      given.push_back(bubble.output());
+      continue;
+    }
+    std::size_t length = r.runs_[run++].size(), steps = 0;
+    for (; steps < length && !bubble.falls(); ++steps)
+      bubble.pass();
+    if (steps < length)
+      bubble.turn_groups(length - steps);
+  }
+  for (auto it = given.rbegin(); it != given.rend(); ++it)
+    r.runs_[r.find((*it)->data.op.operator_)].push_front(*it);
+  r.size_ += s.size_;
+  return r;
 }
 
 // Insertion sort for the short runs that most chains have, which spares

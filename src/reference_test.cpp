@@ -21,6 +21,8 @@
 namespace quorvex {
 namespace {
 
+using reference::bracketed;
+
 // Random formulas that exercise what reduction looks at: long sums and
 // products, repeated letters, simple products (2x), zeros and ones, signed
 // zeros, NaN and infinities, and every other construct of the grammar.
@@ -196,6 +198,48 @@ TEST(Reference, OperatorsOfOneCodeKeepTheExchangeOrder) {
     ASSERT_TRUE(same_tree(fast.get(), slow.get()))
         << reference::bracketed(fast.get()) << "\n"
         << reference::bracketed(slow.get());
+  }
+}
+
+// A sum (or product) of operands of every other code, in which bracketed
+// sub-sums of any length stand left, right or on both sides of a chain
+// node, so that sorted sequences of all lengths meet in every order.
+std::string grouped_chain(std::mt19937 &rng, char op, int budget) {
+  static const char *const kSumParts[] = {"(a-b)", "(c/d)", "(e^f)", "(x*y)",
+                                          "(1-x)", "2E3", "(y/2)"};
+  static const char *const kProductParts[] = {"(a-b)", "(c/d)", "(e^f)",
+                                              "(x+y)", "(1-x)", "(y/2)"};
+  std::string text;
+  int terms = 1 + static_cast<int>(rng() % 6);
+  for (int i = 0; i < terms; ++i) {
+    if (i)
+      text += op;
+    if (budget > 1 && rng() % 3 == 0) {
+      int part = 1 + static_cast<int>(rng() % static_cast<unsigned>(budget));
+      text += "(" + grouped_chain(rng, op, part) + ")";
+      budget -= part;
+    } else {
+      text += op == '+' ? kSumParts[rng() % 7] : kProductParts[rng() % 6];
+      --budget;
+    }
+  }
+  return text;
+}
+
+TEST(Reference, SumsAndProductsOfGroupsKeepTheExchangeOrder) {
+  std::mt19937 rng(8);
+  for (int round = 0; round < 600; ++round) {
+    char op = round % 3 == 2 ? '*' : '+';
+    std::string text = grouped_chain(rng, op, 4 + round % 150);
+    SCOPED_TRACE(text);
+    TreePtr fast(parse(text.c_str()));
+    ASSERT_TRUE(fast);
+    TreePtr slow(copy_tree(fast.get()));
+    sort_tree(fast.get());
+    reference::sort_tree(slow.get());
+    ASSERT_TRUE(same_tree(fast.get(), slow.get()))
+        << bracketed(fast.get()) << "\n"
+        << bracketed(slow.get());
   }
 }
 
