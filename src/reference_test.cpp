@@ -206,7 +206,7 @@ TEST(Reference, OperatorsOfOneCodeKeepTheExchangeOrder) {
 // node, so that sorted sequences of all lengths meet in every order.
 std::string grouped_chain(std::mt19937 &rng, char op, int budget) {
   static const char *const kSumParts[] = {"(a-b)", "(c/d)", "(e^f)", "(x*y)",
-                                          "(1-x)", "2E3", "(y/2)"};
+                                          "(1-x)", "2E3",   "(y/2)"};
   static const char *const kProductParts[] = {"(a-b)", "(c/d)", "(e^f)",
                                               "(x+y)", "(1-x)", "(y/2)"};
   std::string text;
@@ -354,10 +354,13 @@ TEST(Reference, SubstitutionMatchesPlainSubstitution) {
   const char *const kAnswers[] = {
       "y+1\nb\n2\nx\n3*a\n1\n0\n2\n5\n7\n1\n2\n3\n4\n",
       "z\nx+x\n2a\n1\n\n4\ny^2\n3\n2\n1\n0\n1\n2\n",
-      "a*b\nc\n1,5\nE\n2\n-1\n3\n", "x\nx\nx\n2\n1\n1\n1\n1\n1\n"};
+      "a*b\nc\n1,5\nE\n2\n-1\n3\n", "x\nx\nx\n2\n1\n1\n1\n1\n1\n",
+      // Trees that grow pass after pass, with the letter itself or the next.
+      "x+1\nx+1\nx*x\nx+1\n2\n1\n1\n1\n",
+      "b+1\nc+y\na+1\nb*2\nx+a\n1\n2\n3\n4\n5\n"};
   std::vector<std::string> texts = random_formulas(7, 400, 40);
   for (const char *f : {"x", "x+y", "b*(a+b)", "a+(b*x)", "x?y:z", "2x+3y+x",
-                        "x*x*y", "(a-b)/(b-a)+E"})
+                        "x*x*y", "(a-b)/(b-a)+E", "x*y", "a", "x/2+x/3+y"})
     texts.push_back(f);
   for (const std::string &text : texts)
     for (const char *answers : kAnswers) {

@@ -9,7 +9,11 @@
 #include "streams.h"
 #include "walk.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvex {
@@ -32,27 +36,96 @@ bool has_variables(Node *root) {
   });
 }
 
-// The variables of a tree, in one walk: the distinct letters in order of
-// first occurrence, and where each letter occurs.
-struct Occurrences {
+// One pass: the distinct letters in order of first occurrence and where
+// each letter occurs. Every variable the pass meets is an item: first those
+// of the tree, in the order of the formula, then those inside the answers
+// put in, each answer's items in the order of the formula too, listed by
+// the item it replaced. An item costs its node, its place in the list of
+// its letter and a bit; the ranges of answers' items are kept only once an
+// answer brings in variables.
+struct Pass {
   std::string letters;
-  std::vector<std::vector<Node *>> at; // one list per letter
+  int turn_of[256];                           // letters' index, or -1
+  std::vector<std::vector<std::uint32_t>> at; // the items of each letter
+  std::vector<Node *> nodes;                  // the items
+  std::vector<bool> replaced;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> inserted;
+  std::size_t first_items; // those of the tree as the pass began
 
-  void add(Node *n) {
-    std::size_t i = letters.find(n->data.name);
-    if (i == std::string::npos) {
-      i = letters.size();
-      letters += n->data.name;
-      at.emplace_back();
+  explicit Pass(std::vector<Node *> &&variables)
+      : nodes(std::move(variables)), replaced(nodes.size()),
+        first_items(nodes.size()) {
+    std::fill(std::begin(turn_of), std::end(turn_of), -1);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      int &turn = turn_of[static_cast<unsigned char>(nodes[i]->data.name)];
+      if (turn < 0) {
+        turn = static_cast<int>(letters.size());
+        letters += nodes[i]->data.name;
+        at.emplace_back();
+      }
+      at[static_cast<std::size_t>(turn)].push_back(
+          static_cast<std::uint32_t>(i));
     }
-    at[i].push_back(n);
+  }
+
+  // Adds a variable that an answer put in; `turn` is the letter being
+  // replaced.
+  void add(Node *v, std::size_t turn) {
+    int later = turn_of[static_cast<unsigned char>(v->data.name)];
+    if (later > static_cast<int>(turn))
+      at[static_cast<std::size_t>(later)].push_back(
+          static_cast<std::uint32_t>(nodes.size()));
+    nodes.push_back(v);
+    replaced.push_back(false);
+    inserted.emplace_back(0, 0);
+  }
+
+  // Marks item `i` replaced; `varied` when the answer holds variables,
+  // whose items come next.
+  void begin_answer(std::uint32_t i, bool varied) {
+    replaced[i] = true;
+    if (!varied)
+      return;
+    if (inserted.size() < nodes.size())
+      inserted.resize(nodes.size());
+    inserted[i].first = static_cast<std::uint32_t>(nodes.size());
+  }
+  void end_answer(std::uint32_t i) {
+    inserted[i].second = static_cast<std::uint32_t>(nodes.size());
+  }
+
+  // The variables left when the pass is over, in the order of the formula:
+  // an item that was replaced stands for the items of its answer. Letters
+  // that are `skipped` for good are left out.
+  std::vector<Node *> left(const bool (&skipped)[256]) const {
+    std::vector<Node *> out;
+    if (inserted.empty())
+      return out; // every item was replaced by a number or skipped
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> todo;
+    for (std::uint32_t i = 0; i < first_items; ++i) {
+      todo.push_back({i, i + 1});
+      while (!todo.empty()) {
+        auto &range = todo.back();
+        if (range.first == range.second) {
+          todo.pop_back();
+          continue;
+        }
+        std::uint32_t j = range.first++;
+        if (!replaced[j]) {
+          if (!skipped[static_cast<unsigned char>(nodes[j]->data.name)])
+            out.push_back(nodes[j]);
+        } else if (j < inserted.size())
+          todo.push_back(inserted[j]);
+      }
+    }
+    return out;
   }
 };
 
-Occurrences find_variables(Node *root) {
-  Occurrences found;
-  each_variable<struct FindVariablesTag>(root,
-                                         [&found](Node *n) { found.add(n); });
+std::vector<Node *> find_variables(Node *root) {
+  std::vector<Node *> found;
+  each_variable<struct FindVariablesTag>(
+      root, [&found](Node *n) { found.push_back(n); });
   return found;
 }
 
@@ -84,16 +157,22 @@ bool replace_variables(Node **root, std::FILE *in, const GivenValues *given) {
   // letter that an answer brings in is asked for in this pass if its turn
   // is still to come, and otherwise in the next one. Without input, only
   // the letters with given values are put in, and only those bring on
-  // another pass.
-  for (bool again = true; again;) {
-    again = false;
-    Occurrences pass = find_variables(*root);
+  // another pass: the others are skipped for good. Only the first pass
+  // walks the tree: a pass hands the next one the variables it put in, in
+  // the order of the formula, so that all passes together cost the nodes
+  // they put in, not the size of the tree each time.
+  bool skipped[256] = {};
+  std::vector<Node *> variables = find_variables(*root);
+  while (!variables.empty()) {
+    Pass pass(std::move(variables));
     for (std::size_t turn = 0; turn < pass.letters.size(); ++turn) {
       char letter = pass.letters[turn];
       // A given answer stands for the text typed at the prompt.
       TreePtr value(copy_tree(given_value(letter)));
-      if (!value && !in)
+      if (!value && !in) {
+        skipped[static_cast<unsigned char>(letter)] = true;
         continue;
+      }
       while (!value) {
         std::printf("value of variable %c: ", letter);
         flush_prompt(in);
@@ -107,19 +186,19 @@ bool replace_variables(Node **root, std::FILE *in, const GivenValues *given) {
       }
       reduce(value.get());
       bool varied = has_variables(value.get());
-      for (Node *n : pass.at[turn]) {
+      for (std::size_t k = 0; k < pass.at[turn].size(); ++k) {
+        std::uint32_t i = pass.at[turn][k];
+        Node *n = pass.nodes[i];
         replace(n, value.get());
+        pass.begin_answer(i, varied);
         if (!varied)
           continue;
-        each_variable<struct InsertedTag>(n, [&](Node *v) {
-          std::size_t later = pass.letters.find(v->data.name, turn + 1);
-          if (later == std::string::npos)
-            again = again || in != nullptr || given_value(v->data.name);
-          else
-            pass.at[later].push_back(v);
-        });
+        each_variable<struct InsertedTag>(
+            n, [&pass, turn](Node *v) { pass.add(v, turn); });
+        pass.end_answer(i);
       }
     }
+    variables = pass.left(skipped);
   }
   return true;
 }
