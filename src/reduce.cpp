@@ -9,24 +9,49 @@
 #include "text.h"
 #include "walk.h"
 
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quorvex {
 
 namespace {
 
-// What reduction knows of a sum chain once it is reduced: for each letter,
-// the one simple product that gathered its like terms, or else how many lone
-// occurrences of the letter stand in the chain. Below a reduced chain node
-// every letter with a product has no lone occurrence left, so a chain node
-// that adds one operand to a reduced chain can mostly be settled from this
-// record instead of gathering over the whole chain again.
+// Like terms of a sum chain, gathered as the chain is settled bottom-up.
+//
+// What reduction knows of a reduced sum chain: for each letter, the one
+// simple product that gathered its like terms (with the chain node that
+// holds it), or else how many lone occurrences of the letter stand in it.
+// Below a reduced chain node every letter with a product has no lone
+// occurrence left. A chain node then settles from the records of its chain
+// children instead of gathering over the whole chain again:
+//
+//   a new operand (the chain below is on one side): it comes after the
+//   chain's operands in slot order, so a product or lone occurrence of a
+//   letter with a product is taken in by that product and leaves at once;
+//   a product of a letter with only lone occurrences is the first product
+//   and takes them all in;
+//
+//   a chain on both sides (L's slots come first): per letter, R's product
+//   merges into L's, a product takes in the other side's lone occurrences,
+//   lone counts add up.
+//
+// Removing an operand deep in a chain is the costly part. A product leaves
+// through the chain node that holds it, which its record names, and that
+// node's parent, which a map from chain node to parent gives; the removed
+// node's parent is relinked to the sibling, so that no other record moves
+// and the records stay true. Lone occurrences leave in one post-order walk
+// of the side that holds them, which drops every variable of the letters
+// concerned and contracts the chain nodes left with one child. After such
+// a walk the letters have a product in every chain above, so a chain node
+// is walked at most once per letter: O(52 n) in all. The rest costs O(52)
+// per chain node, and each removal O(1): the whole gathering is O(n).
 struct LikeTerms {
   struct Letter {
     char name;
     Node *product; // the product's record, or null
+    Node *holder;  // the chain node with the product in a slot
     std::size_t lone;
   };
   std::vector<Letter> letters;
@@ -40,9 +65,68 @@ struct LikeTerms {
   Letter &get(char name) {
     if (Letter *l = find(name))
       return *l;
-    letters.push_back(Letter{name, nullptr, 0});
+    letters.push_back(Letter{name, nullptr, nullptr, 0});
     return letters.back();
   }
+  // The products held by `from` are held by `to` now.
+  void moved(const Node *from, Node *to) {
+    for (Letter &l : letters)
+      if (l.product && l.holder == from)
+        l.holder = to;
+  }
+  Letter *of_product(const Node *n) {
+    if (!is_simple_product(n))
+      return nullptr;
+    Letter *l = find(product_variable(n)->data.name);
+    return l && l->product == n ? l : nullptr;
+  }
+};
+
+// The parent of every chain node of the sum chains, kept true as chains
+// change: open addressing on the record's address, stale entries of
+// released records are never read.
+class Parents {
+public:
+  void set(const Node *child, Node *parent) {
+    if (2 * (used_ + 1) > slots_.size())
+      grow();
+    std::size_t i = probe(child);
+    if (!slots_[i].first)
+      ++used_;
+    slots_[i] = {child, parent};
+  }
+  Node *get(const Node *child) const {
+    if (slots_.empty())
+      return nullptr;
+    const auto &slot = slots_[probe(child)];
+    return slot.first ? slot.second : nullptr;
+  }
+
+private:
+  std::size_t probe(const Node *key) const {
+    std::size_t mask = slots_.size() - 1;
+    auto h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
+    auto i = static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> shift_);
+    while (slots_[i].first && slots_[i].first != key)
+      i = (i + 1) & mask;
+    return i;
+  }
+  void grow() {
+    std::vector<std::pair<const Node *, Node *>> old(
+        slots_.empty() ? 64 : 2 * slots_.size());
+    old.swap(slots_);
+    used_ = 0;
+    shift_ = 64;
+    for (std::size_t n = slots_.size(); n > 1; n >>= 1)
+      --shift_;
+    for (const auto &slot : old)
+      if (slot.first)
+        set(slot.first, slot.second);
+  }
+
+  std::vector<std::pair<const Node *, Node *>> slots_;
+  std::size_t used_ = 0;
+  int shift_ = 64; // 64 less log2 of the size
 };
 
 // A reduced sub-tree: its node count (trees that read alike have equal
@@ -56,150 +140,269 @@ struct Summary {
 struct RuleContext {
   Summary *left;
   Summary *right;
+  Parents *parents;
   std::size_t removed = 0; // nodes that gathering took out of the chain
   std::unique_ptr<LikeTerms> terms;
 };
 
-void absorb_lone(Node *product) {
+void absorb_lone(Node *product, std::size_t times) {
   Node *a = product->data.op.left, *b = product->data.op.right;
-  if (is_variable(a))
-    b->data.value += 1;
-  else
-    a->data.value += 1;
+  Node *number = is_variable(a) ? b : a;
+  // One occurrence after the other, as each is met.
+  for (std::size_t i = 0; i < times; ++i)
+    number->data.value += 1;
 }
 
-std::size_t removed_size(const Node *operand) {
-  return is_variable(operand) ? 2 : 4; // the operand and one chain node
+// The operand fields of a chain node, by child index or by child.
+Node **slot_at(Node *parent, int index) {
+  return index == 0 ? &parent->data.op.left : &parent->data.op.right;
 }
 
-// Gathers the like terms over the whole chain below `top`: each simple
-// product takes in the later ones of its letter, in slot order, and then
-// absorbs the lone occurrences of its letter. A removed operand's parent
-// takes over the sibling; the tables follow records that move.
-std::unique_ptr<LikeTerms> gather_all(Node *top, std::size_t &removed) {
-  std::vector<Node *> operands;
-  std::unordered_map<Node *, Node *> parent;
-  std::unordered_map<Node *, std::size_t> index;
+Node **slot_of(Node *parent, const Node *child) {
+  return parent->data.op.left == child ? &parent->data.op.left
+                                       : &parent->data.op.right;
+}
+
+// `n` is a sum chain node now, with `terms`: its chain children learn their
+// parent, and products held by `was` are held by `n`.
+void adopt(Node *n, const Node *was, LikeTerms *terms, Parents &parents) {
+  for (Node *c : {n->data.op.left, n->data.op.right})
+    if (is_chain_node(c, OP_ADD))
+      parents.set(c, n);
+  if (terms && was)
+    terms->moved(was, n);
+}
+
+// Takes the product `x`, held in a slot of `holder`, out of the chain below
+// the chain node `top`: the holder's other child takes the holder's place.
+// `pending` lists products still to be taken out, whose holders are kept
+// true as well.
+void remove_product(Node *top, Node *x, Node *holder, LikeTerms &terms,
+                    Parents &parents,
+                    std::vector<std::pair<Node *, Node *>> &pending) {
+  Node *sibling =
+      holder->data.op.left == x ? holder->data.op.right : holder->data.op.left;
+  delete_tree(x);
+  if (holder == top) {
+    // The top keeps its record: it takes over the sibling.
+    take_over(top, sibling);
+    if (is_chain_node(top, OP_ADD))
+      adopt(top, sibling, &terms, parents);
+    for (auto &[product, at] : pending)
+      if (at == sibling)
+        at = top;
+    return;
+  }
+  Node *grand = parents.get(holder);
+  *slot_of(grand, holder) = sibling;
+  delete_node(holder);
+  if (is_chain_node(sibling, OP_ADD)) {
+    parents.set(sibling, grand);
+    return;
+  }
+  if (LikeTerms::Letter *l = terms.of_product(sibling))
+    l->holder = grand;
+  for (auto &[product, at] : pending)
+    if (product == sibling)
+      at = grand;
+}
+
+// Drops every variable whose letter is in `letters` from the chain below
+// `top`, in one post-order walk, and contracts the chain nodes left with one
+// child; returns how many variables left.
+std::size_t remove_lone(Node *top, const bool (&letters)[256], LikeTerms &terms,
+                        Parents &parents) {
+  std::size_t count = 0;
+  walk<struct RemoveLoneTag>(
+      top, [&](Node *n, Event e, Node *parent, int index) {
+        if (e == ENTER)
+          return is_chain_node(n, OP_ADD) ? NEXT : SKIP;
+        if (e != LEAVE)
+          return NEXT;
+        if (is_variable(n) && parent &&
+            letters[static_cast<unsigned char>(n->data.name)]) {
+          *slot_at(parent, index) = nullptr;
+          delete_node(n);
+          ++count;
+          return NEXT;
+        }
+        if (!is_chain_node(n, OP_ADD))
+          return NEXT;
+        Node *l = n->data.op.left, *r = n->data.op.right;
+        if (l && r)
+          return NEXT;
+        if (!parent) {
+          // The top (the walk starts there). At least one operand stays:
+          // the other side holds a product.
+          Node *other = l ? l : r;
+          take_over(top, other);
+          if (is_chain_node(top, OP_ADD))
+            adopt(top, other, &terms, parents);
+          return NEXT;
+        }
+        Node *other = l ? l : r;
+        *slot_at(parent, index) = other;
+        delete_node(n);
+        if (!other)
+          return NEXT;
+        if (is_chain_node(other, OP_ADD))
+          parents.set(other, parent);
+        else if (LikeTerms::Letter *lt = terms.of_product(other))
+          lt->holder = parent;
+        return NEXT;
+      });
+  return count;
+}
+
+// The record of a chain that was not settled here; cannot happen for a
+// reduced chain, which always carries its own, but is cheap to make: every
+// letter's first product and the lone occurrences of the others.
+std::unique_ptr<LikeTerms> terms_of(Node *top, Parents &parents) {
+  auto terms = std::make_unique<LikeTerms>();
   walk_chain(
       top, OP_ADD,
       [&](Node *owner, Node **slot) {
-        index[*slot] = operands.size();
-        operands.push_back(*slot);
-        parent[*slot] = owner;
+        Node *x = *slot;
+        if (is_simple_product(x)) {
+          LikeTerms::Letter &l = terms->get(product_variable(x)->data.name);
+          if (!l.product) {
+            l.product = x;
+            l.holder = owner;
+          }
+        } else if (is_variable(x)) {
+          ++terms->get(x->data.name).lone;
+        }
       },
-      [&parent](Node *n, Shape) {
-        for (Node *c : {n->data.op.left, n->data.op.right})
-          if (is_chain_node(c, OP_ADD))
-            parent[c] = n;
-      });
-  std::vector<bool> gone(operands.size());
-  auto remove = [&](std::size_t i) {
-    Node *x = operands[i];
-    Node *p = parent.at(x);
-    Node *s = p->data.op.left == x ? p->data.op.right : p->data.op.left;
-    bool s_links = is_chain_node(s, OP_ADD);
-    removed += removed_size(x);
-    take_over(p, s);
-    if (s_links) {
-      parent[p->data.op.left] = p;
-      parent[p->data.op.right] = p;
-    } else {
-      std::size_t j = index.at(s);
-      operands[j] = p;
-      index[p] = j;
-    }
-    delete_tree(x);
-    gone[i] = true;
-  };
-
-  constexpr std::size_t none = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> first(256, none);
-  auto letter = [](const Node *n) {
-    return static_cast<unsigned char>(n->data.name);
-  };
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    if (!is_simple_product(operands[i]))
-      continue;
-    std::size_t &f = first[letter(product_variable(operands[i]))];
-    if (f == none) {
-      f = i;
-      continue;
-    }
-    product_number(operands[f])->data.value +=
-        product_number(operands[i])->data.value;
-    remove(i);
-  }
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    if (gone[i] || !is_variable(operands[i]))
-      continue;
-    std::size_t f = first[letter(operands[i])];
-    if (f == none)
-      continue;
-    absorb_lone(operands[f]);
-    remove(i);
-  }
-
-  if (!is_chain_node(top, OP_ADD))
-    return nullptr;
-  auto terms = std::make_unique<LikeTerms>();
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    if (gone[i])
-      continue;
-    Node *n = operands[i];
-    if (is_simple_product(n) && first[letter(product_variable(n))] == i)
-      terms->get(product_variable(n)->data.name).product = n;
-    else if (is_variable(n))
-      ++terms->get(n->data.name).lone;
-  }
+      [&parents](Node *n, Shape) { adopt(n, nullptr, nullptr, parents); });
   return terms;
 }
 
-// Settles a chain node that adds the operand `x` to a reduced chain, whose
-// like terms are `terms`; returns false, having changed nothing, when the
-// whole chain must be gathered (a first product of a letter with lone
-// occurrences below it).
-bool gather_one(Node *n, Node *x, LikeTerms &terms, std::size_t &removed) {
-  // The operand is a direct child of `n`: removing it lets `n` take over the
-  // chain below.
-  auto drop = [n, x, &removed] {
-    removed += removed_size(x);
-    keep_operand(n, n->data.op.left == x ? n->data.op.right : n->data.op.left);
-  };
-  if (is_simple_product(x)) {
-    char name = product_variable(x)->data.name;
-    LikeTerms::Letter *l = terms.find(name);
-    if (l && l->product) {
-      product_number(l->product)->data.value += product_number(x)->data.value;
-      drop();
-    } else if (l && l->lone > 0) {
-      return false;
-    } else {
-      terms.get(name).product = x;
-    }
-  } else if (is_variable(x)) {
-    LikeTerms::Letter *l = terms.find(x->data.name);
-    if (l && l->product) {
-      absorb_lone(l->product);
-      drop();
-    } else {
-      ++terms.get(x->data.name).lone;
-    }
-  }
-  return true;
-}
-
+// Settles the like terms of the sum chain node `n`, whose chain children
+// are reduced and summed up in the context.
 void gather_sum(void *context, Node *n) {
   auto *c = static_cast<RuleContext *>(context);
+  Parents &parents = *c->parents;
   Node *l = n->data.op.left, *r = n->data.op.right;
   bool lc = is_chain_node(l, OP_ADD), rc = is_chain_node(r, OP_ADD);
-  if (lc != rc) {
-    Summary &chain = lc ? *c->left : *c->right;
-    if (chain.terms && gather_one(n, lc ? r : l, *chain.terms, c->removed)) {
-      c->terms = std::move(chain.terms);
+  adopt(n, nullptr, nullptr, parents);
+  auto terms_for = [&](Summary &part, Node *side) {
+    if (!part.terms)
+      part.terms = terms_of(side, parents);
+    return std::move(part.terms);
+  };
+  bool drop[256] = {};
+  bool dropping = false;
+
+  if (!lc && !rc) {
+    // Two operands, the left one first.
+    auto terms = std::make_unique<LikeTerms>();
+    auto add = [&](Node *x) {
+      if (is_simple_product(x)) {
+        LikeTerms::Letter &lt = terms->get(product_variable(x)->data.name);
+        lt.product = x;
+        lt.holder = n;
+      } else if (is_variable(x)) {
+        ++terms->get(x->data.name).lone;
+      }
+    };
+    bool lp = is_simple_product(l), rp = is_simple_product(r);
+    char ln = lp               ? product_variable(l)->data.name
+              : is_variable(l) ? l->data.name
+                               : 0;
+    char rn = rp               ? product_variable(r)->data.name
+              : is_variable(r) ? r->data.name
+                               : 0;
+    if ((lp || rp) && ln && ln == rn) {
+      if (lp && rp)
+        product_number(l)->data.value += product_number(r)->data.value;
+      else
+        absorb_lone(lp ? l : r, 1);
+      c->removed += rp && !lp ? 2 : lp && !rp ? 2 : 4;
+      keep_operand(n, lp ? l : r);
       return;
     }
+    add(l);
+    add(r);
+    c->terms = std::move(terms);
+    return;
   }
-  c->terms = gather_all(n, c->removed);
+
+  if (lc != rc) {
+    // A chain and one operand after it.
+    std::unique_ptr<LikeTerms> terms =
+        terms_for(lc ? *c->left : *c->right, lc ? l : r);
+    Node *x = lc ? r : l;
+    Node *chain = lc ? l : r;
+    auto drop_x = [&](std::size_t nodes) {
+      c->removed += nodes;
+      keep_operand(n, chain);
+      adopt(n, chain, terms.get(), parents);
+    };
+    if (is_simple_product(x)) {
+      LikeTerms::Letter &lt = terms->get(product_variable(x)->data.name);
+      if (lt.product) {
+        product_number(lt.product)->data.value += product_number(x)->data.value;
+        drop_x(4);
+      } else {
+        lt.product = x;
+        lt.holder = n;
+        if (lt.lone > 0) {
+          absorb_lone(x, lt.lone);
+          drop[static_cast<unsigned char>(lt.name)] = dropping = true;
+          lt.lone = 0;
+        }
+      }
+    } else if (is_variable(x)) {
+      LikeTerms::Letter &lt = terms->get(x->data.name);
+      if (lt.product) {
+        absorb_lone(lt.product, 1);
+        drop_x(2);
+      } else {
+        ++lt.lone;
+      }
+    }
+    if (dropping)
+      c->removed += 2 * remove_lone(n, drop, *terms, parents);
+    c->terms = is_chain_node(n, OP_ADD) ? std::move(terms) : nullptr;
+    return;
+  }
+
+  // A chain on both sides: R's letters join L's record.
+  std::unique_ptr<LikeTerms> terms = terms_for(*c->left, l);
+  std::unique_ptr<LikeTerms> right = terms_for(*c->right, r);
+  std::vector<std::pair<Node *, Node *>> merged; // R's products that leave
+  for (const LikeTerms::Letter &b : right->letters) {
+    LikeTerms::Letter &a = terms->get(b.name);
+    unsigned char name = static_cast<unsigned char>(b.name);
+    if (a.product && b.product) {
+      product_number(a.product)->data.value +=
+          product_number(b.product)->data.value;
+      merged.push_back({b.product, b.holder});
+    } else if (a.product) {
+      absorb_lone(a.product, b.lone);
+      if (b.lone > 0)
+        drop[name] = dropping = true;
+    } else if (b.product) {
+      absorb_lone(b.product, a.lone);
+      if (a.lone > 0)
+        drop[name] = dropping = true;
+      a.product = b.product;
+      a.holder = b.holder;
+      a.lone = 0;
+    } else {
+      a.lone += b.lone;
+    }
+  }
+  // Taken out one by one; a product's holder may change as others leave.
+  while (!merged.empty()) {
+    auto [x, holder] = merged.back();
+    merged.pop_back();
+    c->removed += 4;
+    remove_product(n, x, holder, *terms, parents, merged);
+  }
+  if (dropping && is_chain_node(n, OP_ADD))
+    c->removed += 2 * remove_lone(n, drop, *terms, parents);
+  c->terms = is_chain_node(n, OP_ADD) ? std::move(terms) : nullptr;
 }
 
 bool same_operands(void *context, const Node *l, const Node *r) {
@@ -209,7 +412,7 @@ bool same_operands(void *context, const Node *l, const Node *r) {
 
 // Applies the rules at `n`, whose `count` reduced operands are described by
 // `operands`, and sums up the result.
-Summary reduce_node(Node *n, Summary *operands, int count) {
+Summary reduce_node(Node *n, Summary *operands, int count, Parents &parents) {
   std::size_t total = 1;
   for (int i = 0; i < count; ++i)
     total += operands[i].size;
@@ -217,15 +420,24 @@ Summary reduce_node(Node *n, Summary *operands, int count) {
   bool ternary = n->type == TYPE_CONDITIONAL && count == 3;
   if (!binary && !ternary)
     return Summary{total, nullptr};
-  RuleContext context{&operands[0], &operands[1], 0, nullptr};
+  RuleContext context{&operands[0], &operands[1], &parents, 0, nullptr};
+  Node *kids[3] = {nullptr, nullptr, nullptr};
+  for (int i = arity_of(n); i-- > 0;)
+    kids[i] = *child_slot(n, i);
   Rewrite w = apply_rules(n, RuleHooks{same_operands, gather_sum, &context});
+  // A node that took over a sum chain heads it now, in its own record.
+  auto took = [&](Summary &part, Node *child) {
+    if (is_chain_node(n, OP_ADD))
+      adopt(n, child, part.terms.get(), parents);
+    return std::move(part);
+  };
   switch (w) {
   case Rewrite::number:
     return Summary{1, nullptr};
   case Rewrite::took_left:
-    return std::move(operands[ternary ? 1 : 0]);
+    return took(operands[ternary ? 1 : 0], kids[ternary ? 1 : 0]);
   case Rewrite::took_right:
-    return std::move(operands[ternary ? 2 : 1]);
+    return took(operands[ternary ? 2 : 1], kids[ternary ? 2 : 1]);
   case Rewrite::doubled:
     return Summary{2 + operands[1].size, nullptr};
   case Rewrite::squared:
@@ -265,7 +477,8 @@ void reduce(Node *root) {
   // children are, from the descriptions they left in `done`. The rules may
   // rewrite the node left, in place; the walk does not look at it again.
   Scratch<Summary, struct DoneTag> done;
-  walk<struct ReduceTag>(root, [&done](Node *n, Event e, Node *, int) {
+  Parents parents;
+  walk<struct ReduceTag>(root, [&](Node *n, Event e, Node *, int) {
     if (e == ENTER && arity_of(n) == 0)
       done->push_back(Summary{1, nullptr});
     if (e != LEAVE || arity_of(n) == 0)
@@ -273,7 +486,8 @@ void reduce(Node *root) {
     int count = 0;
     for (int i = arity_of(n); i-- > 0;)
       count += *child_slot(n, i) != nullptr;
-    Summary result = reduce_node(n, done->data() + done->size() - count, count);
+    Summary result =
+        reduce_node(n, done->data() + done->size() - count, count, parents);
     for (; count > 0; --count)
       done->pop_back();
     done->push_back(std::move(result));

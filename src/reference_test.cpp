@@ -347,6 +347,55 @@ TEST_P(ReferenceReduction, MatchesPlainReduction) {
 INSTANTIATE_TEST_SUITE_P(Slices, ReferenceReduction,
                          testing::Range(0, kReductionSlices));
 
+// A sum of lone letters, simple products and other terms, in which
+// bracketed sub-sums and conditionals that resolve into sums stand on
+// either side of chain nodes, so that like terms meet across them.
+std::string like_term_groups(std::mt19937 &rng, int budget) {
+  static const char *const kTerms[] = {"x",     "2x",   "y",  "3y",    "x*3",
+                                       "a",     "0.5a", "b",  "2b",    "(x*y)",
+                                       "(y-1)", "1",    "-x", "(a/2)", "4"};
+  std::string text;
+  int terms = 1 + static_cast<int>(rng() % 6);
+  for (int i = 0; i < terms; ++i) {
+    if (i)
+      text += rng() % 6 ? "+" : "-";
+    if (budget > 1 && rng() % 3 == 0) {
+      int part = 1 + static_cast<int>(rng() % static_cast<unsigned>(budget));
+      std::string group = like_term_groups(rng, part);
+      switch (rng() % 4) {
+      case 0:
+        text += "(1?" + group + ":x)";
+        break;
+      case 1:
+        text += "(0?y:" + group + ")";
+        break;
+      default:
+        text += "(" + group + ")";
+      }
+      budget -= part;
+    } else {
+      text += kTerms[rng() % 15];
+      --budget;
+    }
+  }
+  return text;
+}
+
+TEST(Reference, SumsOfGroupsGatherLikeTheReference) {
+  const std::string kAnswers = "2\n3\n0.5\n-1\n7\n";
+  std::mt19937 rng(9);
+  for (int round = 0; round < 500; ++round) {
+    std::string text = like_term_groups(rng, 3 + round % 60);
+    if (round % 5 == 4) // a product of such sums
+      text = "(" + text + ")*(" + like_term_groups(rng, 20) + ")*(" +
+             like_term_groups(rng, 10) + ")";
+    SCOPED_TRACE(text);
+    std::string fast = run_pipeline(text, kAnswers, reduce);
+    std::string slow = run_pipeline(text, kAnswers, reference::reduce);
+    ASSERT_EQ(fast, slow);
+  }
+}
+
 TEST(Reference, SubstitutionMatchesPlainSubstitution) {
   // Answers that bring in letters asked later in the pass, earlier, the
   // letter itself, and letters not yet in the formula, before numbers end
