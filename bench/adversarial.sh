@@ -133,7 +133,7 @@ END {
     g = (f in bad_growth) ? "no:" bad_growth[f] : ((f in failed) ? "no: " failed[f] : "yes")
     a = (f in at5) ? (isnum(at5[f]) ? (at5[f] <= 1 ? "yes" : "no") " (" at5[f] ")" : "no (" at5[f] ")") : "n/a"
     b = (f in at6) ? (isnum(at6[f]) ? (at6[f] <= 3 ? "yes" : "no") " (" at6[f] ")" : "no (" at6[f] ")") : "n/a"
-    m = (f in big_per) ? ((big_per[f] <= 100 ? "yes" : "no") " (" big_per[f] " at " big_n[f] ")") : "n/a"
+    m = (f in big_per) ? ((big_per[f] + 0 <= 100 ? "yes" : "no") " (" big_per[f] " at " big_n[f] ")") : "n/a"
     ok = g == "yes" && a !~ /^no/ && b !~ /^no/ && m !~ /^no/
     if (!ok) all = 0
     printf "| %s | %s | %s | %s | %s | %s |\n", f, g, a, b, m, ok ? "PASS" : "FAIL"
