@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <vector>
 
 namespace quorvex {
@@ -59,7 +58,8 @@ namespace {
 // only grows, the exchanging steps of one run of equal codes of S are a
 // prefix of that run. The elements of R's part that come out land in
 // those prefixes; the remaining elements of each run of S keep their
-// places, and R's part is then exchange-sorted on its own. Cost
+// places, and R's part is then exchange-sorted on its own. A tree of
+// minima over the codes of R's part finds each record in O(log |R|): cost
 // O(|R| K^2 log |R|).
 //
 // S shorter than R (merge_short_left). Seen from step i, the rest of the
@@ -71,16 +71,16 @@ namespace {
 // and in order, and the final run of each code is the elements of S that
 // D gave up with that code, then R's run. A run of L equal codes of R
 // passes D in L passes, and this is where the time would go: the bubble is
-// kept on a ring of positions with one ordered set per code, so that a
-// step costs O(K^2 log |S|), and passes are taken one by one only while D
-// read from its head does not yet fall. Once it does, a pass turns every
-// group of equal codes by one place and keeps the shape, so the rest of a
+// kept on a ring of positions with a tree of minima over their codes, so
+// that a step costs O(K log |S|), and passes are taken one by one only
+// while D read from its head does not yet fall. Once it does, a pass turns
+// every group of equal codes by one place and keeps the shape, so the rest of a
 // run is one turn of every group. A pass lengthens the falling tail of D
 // by one (a record position receives the previous, larger record's code,
 // and the least code comes last); an output keeps a falling tail falling
 // and shortens it by at most the one element it takes. So there are at
 // most |S| passes one by one in a whole merge, at most K runs of R that
-// are turned, and |S| outputs: cost O(|S| K^3 log |S|).
+// are turned (O(|S|) each), and |S| outputs: cost O(|S| K log |S|).
 //
 // Each merge costs O(min(|S|, |R|) log n) for fixed K, and an element is
 // in the shorter sequence at most log2 n times on its way to the top of a
@@ -187,43 +187,83 @@ private:
   std::size_t size_ = 0;
 };
 
+// The ranks of a sequence in a tree of minima, for finding the first
+// position in a range whose rank is below a given one, in O(log n): the
+// records of a step. A position without an element holds kRanks.
+class RankTree {
+public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  explicit RankTree(const std::vector<Node *> &v) { build(v); }
+
+  void build(const std::vector<Node *> &v) {
+    leaves_ = 1;
+    while (leaves_ < v.size())
+      leaves_ *= 2;
+    min_.assign(2 * leaves_, static_cast<std::int8_t>(kRanks));
+    for (std::size_t i = 0; i < v.size(); ++i)
+      min_[leaves_ + i] = static_cast<std::int8_t>(rank_of(v[i]));
+    for (std::size_t i = leaves_; i-- > 1;)
+      min_[i] = std::min(min_[2 * i], min_[2 * i + 1]);
+  }
+  int least() const { return min_[1]; }
+  int at(std::size_t p) const { return min_[leaves_ + p]; }
+  void set(std::size_t p, int rank) {
+    std::size_t i = leaves_ + p;
+    min_[i] = static_cast<std::int8_t>(rank);
+    for (i /= 2; i >= 1; i /= 2)
+      min_[i] = std::min(min_[2 * i], min_[2 * i + 1]);
+  }
+  // The first position in [lo, hi) with a rank below `below`, or npos.
+  std::size_t first_below(std::size_t lo, std::size_t hi, int below) const {
+    if (lo >= hi)
+      return npos;
+    std::size_t i = leaves_ + lo;
+    // Up and right until a node holds a rank below, then down to it.
+    while (min_[i] >= below) {
+      while (i & 1) {
+        i /= 2;
+        if (i == 0)
+          return npos;
+      }
+      ++i;
+    }
+    while (i < leaves_) {
+      i *= 2;
+      if (min_[i] >= below)
+        ++i;
+    }
+    std::size_t p = i - leaves_;
+    return p < hi ? p : npos;
+  }
+
+private:
+  std::size_t leaves_ = 1;
+  std::vector<std::int8_t> min_;
+};
+
 // Positions of a sequence by rank, for finding the next position after a
 // given one whose code is below a given one.
 class Positions {
 public:
-  explicit Positions(const std::vector<Node *> &v) {
-    for (std::size_t i = 0; i < v.size(); ++i)
-      at_[rank_of(v[i])].insert(i);
-  }
-  int least() const {
-    for (int r = 0; r < kRanks; ++r)
-      if (!at_[r].empty())
-        return r;
-    return kRanks;
-  }
+  explicit Positions(const std::vector<Node *> &v)
+      : tree_(v), size_(v.size()) {}
+  int least() const { return tree_.least(); }
   // The first position after `from` (npos: from the start) with a rank
   // below `below`, or npos.
   std::size_t next_below(std::size_t from, int below) const {
-    std::size_t best = npos;
-    for (int r = 0; r < below; ++r) {
-      auto it = from == npos ? at_[r].begin() : at_[r].upper_bound(from);
-      if (it != at_[r].end() && *it < best)
-        best = *it;
-    }
-    return best;
+    return tree_.first_below(from == npos ? 0 : from + 1, size_, below);
   }
-  void move(std::size_t p, int from, int to) {
-    at_[from].erase(p);
-    at_[to].insert(p);
-  }
-  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  void move(std::size_t p, int, int to) { tree_.set(p, to); }
+  static constexpr std::size_t npos = RankTree::npos;
 
 private:
-  std::set<std::size_t> at_[kRanks];
+  RankTree tree_;
+  std::size_t size_;
 };
 
 // The exchange sort itself: each step carries the element at its position
-// along the records after it, found through the position sets.
+// along the records after it, found through the tree of minima.
 void exchange_sort(std::vector<Node *> &v) {
   Positions at(v);
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -282,20 +322,15 @@ OperatorOrder OperatorOrder::merge_short_right(OperatorOrder s,
 }
 
 // The bubble of merge_short_left: the elements on a ring of positions that
-// never move, read from `head_`; a removed position leaves the ring. One
-// ordered set of positions per rank finds the records, and the number of
-// rising neighbour pairs on the ring tells when the bubble falls.
+// never move, read from `head_`; a removed position leaves the ring. A tree
+// of minima over the positions finds the records, and the number of rising
+// neighbour pairs on the ring tells when the bubble falls.
 class Bubble {
 public:
   explicit Bubble(const std::vector<Node *> &v) { rebuild(v); }
 
   bool empty() const { return alive_ == 0; }
-  int least() const {
-    for (int r = 0; r < kRanks; ++r)
-      if (!at_[r].empty())
-        return r;
-    return kRanks;
-  }
+  int least() const { return ranks_.least(); }
   // Read from the head, no code is above the one before it.
   bool falls() const {
     return alive_ <= 1 || rises_ - rise(prev_[head_], head_) == 0;
@@ -333,13 +368,11 @@ private:
     rank_.resize(n);
     next_.resize(n);
     prev_.resize(n);
-    for (auto &set : at_)
-      set.clear();
+    ranks_.build(v);
     for (std::size_t i = 0; i < n; ++i) {
       rank_[i] = static_cast<std::int8_t>(rank_of(v[i]));
       next_[i] = i + 1 == n ? 0 : i + 1;
       prev_[i] = i == 0 ? n - 1 : i - 1;
-      at_[rank_[i]].insert(i);
     }
     head_ = 0;
     alive_ = n;
@@ -356,41 +389,25 @@ private:
     if (rank_[p] == r)
       return;
     rises_ -= rise(prev_[p], p) + rise(p, next_[p]);
-    at_[rank_[p]].erase(p);
     rank_[p] = static_cast<std::int8_t>(r);
-    at_[r].insert(p);
+    ranks_.set(p, r);
     rises_ += rise(prev_[p], p) + rise(p, next_[p]);
   }
 
-  // The next position after `from`, in ring order from the head and before
-  // coming back to it, of rank `r`.
-  std::size_t next_of(int r, std::size_t from) const {
-    const std::set<std::size_t> &set = at_[r];
-    auto it = set.upper_bound(from);
-    if (from >= head_) {
-      if (it != set.end())
-        return *it;
-      if (!set.empty() && *set.begin() < head_)
-        return *set.begin();
-      return npos;
-    }
-    return it != set.end() && *it < head_ ? *it : npos;
-  }
-
-  std::size_t ring_index(std::size_t p) const {
-    return p >= head_ ? p - head_ : p + elem_.size() - head_;
+  // The first position after `from`, in ring order from the head and
+  // before coming back to it, with a rank below `below`.
+  std::size_t next_below(std::size_t from, int below) const {
+    if (from < head_)
+      return ranks_.first_below(from + 1, head_, below);
+    std::size_t q = ranks_.first_below(from + 1, elem_.size(), below);
+    return q != npos ? q : ranks_.first_below(0, head_, below);
   }
 
   Node *carry(bool out) {
     Node *moving = elem_[head_];
     int held = rank_[head_];
     for (std::size_t from = head_;;) {
-      std::size_t best = npos;
-      for (int r = 0; r < held; ++r) {
-        std::size_t q = next_of(r, from);
-        if (q != npos && (best == npos || ring_index(q) < ring_index(best)))
-          best = q;
-      }
+      std::size_t best = next_below(from, held);
       if (best == npos)
         break;
       int found = rank_[best];
@@ -410,7 +427,7 @@ private:
     // position leaves the ring.
     std::size_t p = prev_[h], n = next_[h];
     rises_ -= rise(p, h) + rise(h, n);
-    at_[rank_[h]].erase(h);
+    ranks_.set(h, kRanks);
     if (--alive_ > 0) {
       next_[p] = n;
       prev_[n] = p;
@@ -423,7 +440,7 @@ private:
   std::vector<Node *> elem_;
   std::vector<std::int8_t> rank_;
   std::vector<std::size_t> next_, prev_;
-  std::set<std::size_t> at_[kRanks];
+  RankTree ranks_{{}};
   std::size_t head_ = 0, alive_ = 0, rises_ = 0;
 };
 
