@@ -194,6 +194,7 @@ class RankTree {
 public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
+  RankTree() = default;
   explicit RankTree(const std::vector<Node *> &v) { build(v); }
 
   void build(const std::vector<Node *> &v) {
@@ -246,20 +247,42 @@ private:
 // given one whose code is below a given one.
 class Positions {
 public:
-  explicit Positions(const std::vector<Node *> &v)
-      : tree_(v), size_(v.size()) {}
-  int least() const { return tree_.least(); }
+  // A short sequence, the common case of a group added to a long chain, is
+  // scanned instead: its codes are read from `v` itself, which the caller
+  // changes only together with move().
+  explicit Positions(const std::vector<Node *> &v) : v_(v) {
+    if (v.size() > kScan)
+      tree_.build(v);
+  }
+  int least() const {
+    if (v_.size() > kScan)
+      return tree_.least();
+    int least = kRanks;
+    for (Node *n : v_)
+      least = std::min(least, rank_of(n));
+    return least;
+  }
   // The first position after `from` (npos: from the start) with a rank
   // below `below`, or npos.
   std::size_t next_below(std::size_t from, int below) const {
-    return tree_.first_below(from == npos ? 0 : from + 1, size_, below);
+    std::size_t lo = from == npos ? 0 : from + 1;
+    if (v_.size() > kScan)
+      return tree_.first_below(lo, v_.size(), below);
+    for (std::size_t i = lo; i < v_.size(); ++i)
+      if (rank_of(v_[i]) < below)
+        return i;
+    return npos;
   }
-  void move(std::size_t p, int, int to) { tree_.set(p, to); }
+  void move(std::size_t p, int, int to) {
+    if (v_.size() > kScan)
+      tree_.set(p, to);
+  }
   static constexpr std::size_t npos = RankTree::npos;
 
 private:
+  static constexpr std::size_t kScan = 16;
+  const std::vector<Node *> &v_;
   RankTree tree_;
-  std::size_t size_;
 };
 
 // The exchange sort itself: each step carries the element at its position
@@ -284,11 +307,12 @@ void exchange_sort(std::vector<Node *> &v) {
 
 OperatorOrder OperatorOrder::merge_short_right(OperatorOrder s,
                                                const OperatorOrder &r) {
-  std::vector<Node *> part;
-  part.reserve(r.size());
+  Scratch<Node *, struct MergePartTag> scratch_part;
+  Scratch<Node *, struct MergeLandedTag> scratch_landed;
+  std::vector<Node *> &part = *scratch_part;
+  std::vector<Node *> &landed = *scratch_landed; // R's part gives up these
   r.each([&part](Node *n) { part.push_back(n); });
   Positions at(part);
-  std::vector<Node *> landed; // what R's part gives up, in step order
   for (Run &run : s.runs_) {
     int k = rank_of_code(run.key);
     while (run.size() > 0 && at.least() < k) {
@@ -440,7 +464,7 @@ private:
   std::vector<Node *> elem_;
   std::vector<std::int8_t> rank_;
   std::vector<std::size_t> next_, prev_;
-  RankTree ranks_{{}};
+  RankTree ranks_;
   std::size_t head_ = 0, alive_ = 0, rises_ = 0;
 };
 
