@@ -345,13 +345,30 @@ Step K(Tokenizer *t, Frame &f, TreePtr &sub) {
   return done(factor.release());
 }
 
+// Only the innermost frame is a whole Frame. The frames below it wait on
+// the stack in one byte each (rule and state), and only those that hold
+// something (a tree, a pending operator, minus signs) keep it in a second
+// stack: ten thousand parentheses around a number then cost a few bytes
+// each, not a whole frame for every rule on the way in.
+struct Waiting {
+  std::uint32_t minus;
+  TreePtr tree;
+  TreePtr pending;
+};
+
+constexpr std::uint8_t kHolds = 0x80;
+
+std::uint8_t pack(const Frame &f, bool holds) {
+  return static_cast<std::uint8_t>(f.rule | f.state << 3 |
+                                   (holds ? kHolds : 0));
+}
+
 Node *parse_text(Tokenizer *t) {
-  Scratch<Frame, struct ParseTag> frames;
-  std::vector<Frame> &stack = *frames;
-  stack.emplace_back(RULE_T);
+  Scratch<std::uint8_t, struct ParseHeadTag> heads;
+  Scratch<Waiting, struct ParseWaitingTag> waiting;
+  Frame f(RULE_T);
   TreePtr sub;
   for (;;) {
-    Frame &f = stack.back();
     Step step;
     switch (f.rule) {
     case RULE_T:
@@ -371,13 +388,33 @@ Node *parse_text(Tokenizer *t) {
       break;
     }
     if (step.call) {
-      stack.emplace_back(step.callee);
+      bool holds = f.minus || f.tree || f.pending;
+      heads->push_back(pack(f, holds));
+      if (holds)
+        waiting->push_back(
+            Waiting{f.minus, std::move(f.tree), std::move(f.pending)});
+      f = Frame(step.callee);
       continue;
     }
     sub.reset(step.tree);
-    stack.pop_back();
-    if (stack.empty())
+    if (heads->empty())
       return sub.release();
+    // The caller resumes; what the finished rule still held is released.
+    std::uint8_t head = heads->back();
+    heads->pop_back();
+    f.rule = static_cast<Rule>(head & 7);
+    f.state = static_cast<State>(head >> 3 & 7);
+    if (head & kHolds) {
+      Waiting &w = waiting->back();
+      f.minus = w.minus;
+      f.tree = std::move(w.tree);
+      f.pending = std::move(w.pending);
+      waiting->pop_back();
+    } else {
+      f.minus = 0;
+      f.tree.reset();
+      f.pending.reset();
+    }
   }
 }
 
