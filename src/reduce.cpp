@@ -82,13 +82,13 @@ struct LikeTerms {
   }
 };
 
-// The parent of every chain node of the sum chains, kept true as chains
-// change: open addressing on the record's address, stale entries of
-// released records are never read.
+// The parent of the chain nodes of sum chains that hold a product, kept
+// true as chains change: open addressing on the record's address, stale entries
+// of released records are never read.
 class Parents {
 public:
   void set(const Node *child, Node *parent) {
-    if (2 * (used_ + 1) > slots_.size())
+    if (4 * (used_ + 1) > 3 * slots_.size())
       grow();
     std::size_t i = probe(child);
     if (!slots_[i].first)
@@ -284,7 +284,20 @@ void gather_sum(void *context, Node *n) {
   Parents &parents = *c->parents;
   Node *l = n->data.op.left, *r = n->data.op.right;
   bool lc = is_chain_node(l, OP_ADD), rc = is_chain_node(r, OP_ADD);
-  adopt(n, nullptr, nullptr, parents);
+  // Only a chain that holds a product can have a holder that a merge asks
+  // for the parent of: products move up, never into a chain without one.
+  auto has_products = [](const Summary &part) {
+    if (!part.terms)
+      return true;
+    for (const LikeTerms::Letter &letter : part.terms->letters)
+      if (letter.product)
+        return true;
+    return false;
+  };
+  if (lc && has_products(*c->left))
+    parents.set(l, n);
+  if (rc && has_products(*c->right))
+    parents.set(r, n);
   auto terms_for = [&](Summary &part, Node *side) {
     if (!part.terms)
       part.terms = terms_of(side, parents);
