@@ -494,17 +494,30 @@ OperatorOrder OperatorOrder::merge_short_left(const OperatorOrder &s,
   return r;
 }
 
-// Insertion sort for the short runs that most chains have, which spares
-// the buffer that a stable sort allocates.
-template <typename Less>
-void stable_sort_nodes(std::vector<Node *> &v, Less less) {
-  if (v.size() > 32) {
-    std::stable_sort(v.begin(), v.end(), less);
+// Sorts the letters of a chain's variables. As the exchange sort does, a
+// long chain's variable records stay in slot order and their letters move:
+// one count per letter, then the letters written back in order, which
+// reads and writes each record once, in order, instead of comparing
+// records scattered in memory.
+void sort_letters(std::vector<Node *> &v) {
+  auto key = [](const Node *n) {
+    return static_cast<signed char>(n->data.name) + 128;
+  };
+  if (v.size() <= 32) {
+    // Most chains are short: an insertion sort of the records, which keeps
+    // equal letters in their order.
+    for (std::size_t i = 1; i < v.size(); ++i)
+      for (std::size_t j = i; j > 0 && key(v[j]) < key(v[j - 1]); --j)
+        std::swap(v[j], v[j - 1]);
     return;
   }
-  for (std::size_t i = 1; i < v.size(); ++i)
-    for (std::size_t j = i; j > 0 && less(v[j], v[j - 1]); --j)
-      std::swap(v[j], v[j - 1]);
+  std::size_t count[256] = {};
+  for (const Node *n : v)
+    ++count[key(n)];
+  std::size_t at = 0;
+  for (int k = 0; k < 256; ++k)
+    for (std::size_t i = 0; i < count[k]; ++i)
+      v[at++]->data.name = static_cast<char>(static_cast<signed char>(k - 128));
 }
 
 // Sorts values that hold no NaN. A long chain of numbers often holds only a
@@ -610,10 +623,7 @@ bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &queued) {
   bool sorted = std::is_sorted(values->begin(), values->end());
   if (!sorted)
     sort_values(*values);
-  stable_sort_nodes(*variables, [](const Node *a, const Node *b) {
-    return static_cast<signed char>(a->data.name) <
-           static_cast<signed char>(b->data.name);
-  });
+  sort_letters(*variables);
 
   // The numbers move to the front slots in their slot order; a slot is read
   // before any slot behind it is written.

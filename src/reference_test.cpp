@@ -243,6 +243,32 @@ TEST(Reference, SumsAndProductsOfGroupsKeepTheExchangeOrder) {
   }
 }
 
+TEST(Reference, LongChainsOfLettersAndNumbersSortLikeTheReference) {
+  // Past the length up to which short chains are sorted record by record.
+  std::mt19937 rng(10);
+  for (int round = 0; round < 60; ++round) {
+    std::string text;
+    int terms = 20 + static_cast<int>(rng() % 200);
+    for (int i = 0; i < terms; ++i) {
+      if (i)
+        text += round % 2 ? "*" : "+";
+      if (rng() % 3)
+        text += "qwertyZAx"[rng() % 9];
+      else
+        text += std::to_string(rng() % 50) + (rng() % 2 ? ".5" : "");
+    }
+    SCOPED_TRACE(text);
+    TreePtr fast(parse(text.c_str()));
+    ASSERT_TRUE(fast);
+    TreePtr slow(copy_tree(fast.get()));
+    sort_tree(fast.get());
+    reference::sort_tree(slow.get());
+    ASSERT_TRUE(same_tree(fast.get(), slow.get()))
+        << bracketed(fast.get()) << "\n"
+        << bracketed(slow.get());
+  }
+}
+
 TEST(Reference, TreeComparisonMatchesExactTexts) {
   std::vector<std::string> texts = random_formulas(4, 300, 12);
   std::vector<TreePtr> trees;
