@@ -21,8 +21,6 @@
 namespace quorvex {
 namespace {
 
-using reference::bracketed;
-
 // Random formulas that exercise what reduction looks at: long sums and
 // products, repeated letters, simple products (2x), zeros and ones, signed
 // zeros, NaN and infinities, and every other construct of the grammar.
@@ -176,6 +174,19 @@ TEST(Reference, SortMatchesExchangeSorts) {
   }
 }
 
+// Sorts the tree of `text` with both sorts and expects the same tree, signed
+// zeros and all.
+void expect_sorted_alike(const std::string &text) {
+  TreePtr fast(parse(text));
+  ASSERT_TRUE(fast);
+  TreePtr slow(copy_tree(fast.get()));
+  sort_tree(fast.get());
+  reference::sort_tree(slow.get());
+  ASSERT_TRUE(same_tree(fast.get(), slow.get()))
+      << reference::bracketed(fast.get()) << "\n"
+      << reference::bracketed(slow.get());
+}
+
 TEST(Reference, OperatorsOfOneCodeKeepTheExchangeOrder) {
   // Sums of differences, quotients and powers in every nesting, where only
   // the order of equal codes tells the sorts apart.
@@ -191,13 +202,9 @@ TEST(Reference, OperatorsOfOneCodeKeepTheExchangeOrder) {
                   : text + "+" + kParts[rng() % 9];
     }
     SCOPED_TRACE(text);
-    TreePtr fast(parse(text));
-    TreePtr slow(copy_tree(fast.get()));
-    sort_tree(fast.get());
-    reference::sort_tree(slow.get());
-    ASSERT_TRUE(same_tree(fast.get(), slow.get()))
-        << reference::bracketed(fast.get()) << "\n"
-        << reference::bracketed(slow.get());
+    expect_sorted_alike(text);
+    if (HasFatalFailure())
+      return;
   }
 }
 
@@ -232,14 +239,9 @@ TEST(Reference, SumsAndProductsOfGroupsKeepTheExchangeOrder) {
     char op = round % 3 == 2 ? '*' : '+';
     std::string text = grouped_chain(rng, op, 4 + round % 150);
     SCOPED_TRACE(text);
-    TreePtr fast(parse(text.c_str()));
-    ASSERT_TRUE(fast);
-    TreePtr slow(copy_tree(fast.get()));
-    sort_tree(fast.get());
-    reference::sort_tree(slow.get());
-    ASSERT_TRUE(same_tree(fast.get(), slow.get()))
-        << bracketed(fast.get()) << "\n"
-        << bracketed(slow.get());
+    expect_sorted_alike(text);
+    if (HasFatalFailure())
+      return;
   }
 }
 
@@ -258,14 +260,9 @@ TEST(Reference, LongChainsOfLettersAndNumbersSortLikeTheReference) {
         text += std::to_string(rng() % 50) + (rng() % 2 ? ".5" : "");
     }
     SCOPED_TRACE(text);
-    TreePtr fast(parse(text.c_str()));
-    ASSERT_TRUE(fast);
-    TreePtr slow(copy_tree(fast.get()));
-    sort_tree(fast.get());
-    reference::sort_tree(slow.get());
-    ASSERT_TRUE(same_tree(fast.get(), slow.get()))
-        << bracketed(fast.get()) << "\n"
-        << bracketed(slow.get());
+    expect_sorted_alike(text);
+    if (HasFatalFailure())
+      return;
   }
 }
 
