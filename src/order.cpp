@@ -162,7 +162,10 @@ public:
       return b;
     if (b.empty())
       return a;
-    if (a.size() >= b.size())
+    // The bubble touches each of S's elements a few times, while the other
+    // merge sorts all of R's part again: it serves only when R is much the
+    // shorter. Either way the cost is that of the shorter, within twice.
+    if (a.size() > 2 * b.size())
       return merge_short_right(std::move(a), b);
     return merge_short_left(a, std::move(b));
   }
@@ -430,7 +433,8 @@ private:
   Node *carry(bool out) {
     Node *moving = elem_[head_];
     int held = rank_[head_];
-    for (std::size_t from = head_;;) {
+    // A head of the least code has no records after it.
+    for (std::size_t from = head_; held > least();) {
       std::size_t best = next_below(from, held);
       if (best == npos)
         break;
