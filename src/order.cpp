@@ -49,7 +49,8 @@ namespace {
 // record, the first occurrence of the least code, comes to position i.
 // Records have strictly falling codes, so a step has at most K - 1 moves.
 //
-// R no longer than S (merge_short_right). While step i is in S, the
+// R much shorter than S (merge_short_right, when S is more than twice as
+// long as R; it holds whenever R is no longer). While step i is in S, the
 // positions of S after i still hold S's own sorted elements, so the step's
 // records all lie in R's part: S's element at i exchanges only with R's
 // part, and only when R's part holds a code below its own. Every exchange
@@ -62,10 +63,10 @@ namespace {
 // minima over the codes of R's part finds each record in O(log |R|): cost
 // O(|R| K^2 log |R|).
 //
-// S shorter than R (merge_short_left). Seen from step i, the rest of the
-// sequence is a "bubble" D (at most |S| elements, all of them from S) and
-// the untouched rest of R, which is sorted: a step's records lie in D and
-// at most at R's next element. If that element's code is below D's least,
+// Otherwise (merge_short_left, which holds for any lengths). Seen from step i,
+// the rest of the sequence is a "bubble" D (at most |S| elements, all of them
+// from S) and the untouched rest of R, which is sorted: a step's records lie in
+// D and at most at R's next element. If that element's code is below D's least,
 // it comes out and D is permuted (a pass); otherwise D gives up its first
 // least element (an output). R's elements thus come out run by run, whole
 // and in order, and the final run of each code is the elements of S that
