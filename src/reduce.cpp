@@ -41,7 +41,9 @@ namespace {
 // through the chain node that holds it, which its record names, and that
 // node's parent, which a map from chain node to parent gives; the removed
 // node's parent is relinked to the sibling, so that no other record moves
-// and the records stay true. Lone occurrences leave in one post-order walk
+// and the records stay true. Only such merges ask the map, so a chain
+// enters it, in one walk, when it first meets another chain: each chain
+// node is entered once. Lone occurrences leave in one post-order walk
 // of the side that holds them, which drops every variable of the letters
 // concerned and contracts the chain nodes left with one child. After such
 // a walk the letters have a product in every chain above, so a chain node
@@ -55,6 +57,8 @@ struct LikeTerms {
     std::size_t lone;
   };
   std::vector<Letter> letters;
+  // Whether the map of parents knows every chain node of the chain.
+  bool indexed = false;
 
   Letter *find(char name) {
     for (Letter &l : letters)
@@ -82,7 +86,7 @@ struct LikeTerms {
   }
 };
 
-// The parent of the chain nodes of sum chains that hold a product, kept
+// The parent of the chain nodes of the sum chains that meet in merges, kept
 // true as chains change: open addressing on the record's address, stale entries
 // of released records are never read.
 class Parents {
@@ -163,14 +167,27 @@ Node **slot_of(Node *parent, const Node *child) {
                                        : &parent->data.op.right;
 }
 
-// `n` is a sum chain node now, with `terms`: its chain children learn their
-// parent, and products held by `was` are held by `n`.
+// `n` is a sum chain node now, with `terms`: products held by `was` are held
+// by `n`, and where the chain is indexed, its chain children learn their
+// parent.
 void adopt(Node *n, const Node *was, LikeTerms *terms, Parents &parents) {
+  if (terms && was)
+    terms->moved(was, n);
+  if (terms && !terms->indexed)
+    return;
   for (Node *c : {n->data.op.left, n->data.op.right})
     if (is_chain_node(c, OP_ADD))
       parents.set(c, n);
-  if (terms && was)
-    terms->moved(was, n);
+}
+
+// Enters every chain node of the chain below `top` in the map of parents.
+void index_chain(Node *top, LikeTerms &terms, Parents &parents) {
+  if (terms.indexed)
+    return;
+  walk_chain(
+      top, OP_ADD, [](Node *, Node **) {},
+      [&parents](Node *n, Shape) { adopt(n, nullptr, nullptr, parents); });
+  terms.indexed = true;
 }
 
 // Takes the product `x`, held in a slot of `holder`, out of the chain below
@@ -274,6 +291,7 @@ std::unique_ptr<LikeTerms> terms_of(Node *top, Parents &parents) {
         }
       },
       [&parents](Node *n, Shape) { adopt(n, nullptr, nullptr, parents); });
+  terms->indexed = true;
   return terms;
 }
 
@@ -284,20 +302,9 @@ void gather_sum(void *context, Node *n) {
   Parents &parents = *c->parents;
   Node *l = n->data.op.left, *r = n->data.op.right;
   bool lc = is_chain_node(l, OP_ADD), rc = is_chain_node(r, OP_ADD);
-  // Only a chain that holds a product can have a holder that a merge asks
-  // for the parent of: products move up, never into a chain without one.
-  auto has_products = [](const Summary &part) {
-    if (!part.terms)
-      return true;
-    for (const LikeTerms::Letter &letter : part.terms->letters)
-      if (letter.product)
-        return true;
-    return false;
-  };
-  if (lc && has_products(*c->left))
-    parents.set(l, n);
-  if (rc && has_products(*c->right))
-    parents.set(r, n);
+  // Only a merge of two chains asks for parents, so the map is filled for
+  // the chains that take part in one: a chain built one operand at a time
+  // is indexed in one walk when it first does, and kept up from then on.
   auto terms_for = [&](Summary &part, Node *side) {
     if (!part.terms)
       part.terms = terms_of(side, parents);
@@ -346,6 +353,8 @@ void gather_sum(void *context, Node *n) {
         terms_for(lc ? *c->left : *c->right, lc ? l : r);
     Node *x = lc ? r : l;
     Node *chain = lc ? l : r;
+    if (terms->indexed)
+      parents.set(chain, n);
     auto drop_x = [&](std::size_t nodes) {
       c->removed += nodes;
       keep_operand(n, chain);
@@ -383,6 +392,10 @@ void gather_sum(void *context, Node *n) {
   // A chain on both sides: R's letters join L's record.
   std::unique_ptr<LikeTerms> terms = terms_for(*c->left, l);
   std::unique_ptr<LikeTerms> right = terms_for(*c->right, r);
+  index_chain(l, *terms, parents);
+  index_chain(r, *right, parents);
+  parents.set(l, n);
+  parents.set(r, n);
   std::vector<std::pair<Node *, Node *>> merged; // R's products that leave
   for (const LikeTerms::Letter &b : right->letters) {
     LikeTerms::Letter &a = terms->get(b.name);
