@@ -81,7 +81,7 @@ for family in "${family_list[@]}"; do
     q_wall=$wall q_rss=$rss
     [[ $q_wall =~ ^[0-9] ]] || stopped=1
     b_wall=-
-    if [ "$do_bc" = 1 ] && [ -s "$base.bc" ]; then
+    if [ "$do_bc" = 1 ] && grep -q '[^[:space:]]' "$base.bc"; then
       BC_LINE_LENGTH=0 measure bc "$base.bc" "$work/b.out" bc -l
       b_wall=$wall
     fi
