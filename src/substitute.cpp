@@ -174,7 +174,11 @@ bool replace_variables(Node **root, std::FILE *in, const GivenValues *given) {
         continue;
       }
       while (!value) {
-        std::printf("value of variable %c: ", letter);
+        // The prompt is written as it stands rather than through printf's
+        // format: a file of a million formulas writes a million of them.
+        char prompt[] = "value of variable ?: ";
+        prompt[sizeof "value of variable " - 1] = letter;
+        std::fwrite(prompt, 1, sizeof prompt - 1, stdout);
         flush_prompt(in);
         if (!read_line(in, answer)) {
           std::fprintf(stderr, "cannot read value of variable %c\n", letter);
