@@ -42,10 +42,11 @@ while getopts "n:f:t:r:bBq:h" opt; do
   esac
 done
 
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
+
 if [ "$do_build" = 1 ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCH=ON \
-    -DQUORVEX_TESTS=OFF >/dev/null
-  cmake --build "$build" --target quorvex quorvex_bench_gen -j 6 >/dev/null
+  build_bench "$build" "$root"
 fi
 gen="$build/bench/quorvex_bench_gen"
 [ -n "$families" ] || families=$("$gen" --families | paste -sd, -)
@@ -55,8 +56,6 @@ trap 'rm -rf "$work"' EXIT
 results="$work/results.tsv"
 : >"$results"
 
-# shellcheck source=bench/measure.sh
-source "$root/bench/measure.sh"
 
 IFS=, read -r -a size_list <<<"$sizes"
 IFS=, read -r -a family_list <<<"$families"

@@ -1,4 +1,4 @@
-# The timing helper that the benchmark runners source. Uses the caller's
+# The build and timing helpers that the benchmark runners source. Uses the caller's
 # `limit` (timeout in seconds) and `repeat` (runs, the fastest counts).
 
 # Runs one command under the timeout, the fastest of $repeat runs. Sets
@@ -34,4 +34,13 @@ measure() {
     fi
     rss=$(tail -n 1 "$out.time")
   done
+}
+
+# Builds the program and the input generator, optimised and without the
+# tests, into $1, from the sources at $2.
+build_bench() {
+  cmake -S "$2" -B "$1" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCH=ON \
+    -DQUORVEX_TESTS=OFF >/dev/null
+  cmake --build "$1" --target quorvex quorvex_bench_gen -j "$(nproc)" \
+    >/dev/null
 }

@@ -43,11 +43,11 @@ while getopts "n:s:t:l:r:kBCh" opt; do
   esac
 done
 
+# shellcheck source=bench/measure.sh
+source "$root/bench/measure.sh"
+
 if [ "$do_build" = 1 ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCH=ON \
-    -DQUORVEX_TESTS=OFF >/dev/null
-  cmake --build "$build" --target quorvex quorvex_bench_gen -j "$(nproc)" \
-    >/dev/null
+  build_bench "$build" "$root"
 fi
 prog="$build/quorvex"
 gen="$build/bench/quorvex_bench_gen"
@@ -66,8 +66,6 @@ fi
 results="$work/results.tsv"
 : >"$results"
 
-# shellcheck source=bench/measure.sh
-source "$root/bench/measure.sh"
 
 # The file workload compares two short runs, so both programs take turns,
 # at least five rounds, and the medians count: a slow moment of the machine
