@@ -21,7 +21,9 @@ long double apply(const Node *n, long double l, long double r) {
 }
 
 // An operator whose operands are both leaves, the most common node of all,
-// is computed where it stands, without walking into it.
+// is computed where it stands, without walking into it. Any operator with a
+// compound operand, as in (1+2)*3, takes the general path through the walk;
+// every shape of bench/ has both.
 bool of_two_leaves(const Node *n) {
   const Node *l = n->data.op.left, *r = n->data.op.right;
   return l && r && arity_of(l) == 0 && arity_of(r) == 0;

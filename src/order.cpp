@@ -732,7 +732,9 @@ bool sort_tree_has_variables(Node *root) {
   while (!queued->empty()) {
     Node *top = queued->back();
     queued->pop_back();
-    // Most queued operands head chains of their own and need no walk.
+    // Most queued operands head chains of their own and need no walk; an
+    // operand of another operator, as each group of (a-b)+(c-d)+..., is
+    // walked (the group_factors and nested_groups families of bench/).
     if (is_head(top)) {
       sort_head(top, *queued);
       continue;
