@@ -1,0 +1,68 @@
+// The order of a chain's operator operands: the arrangement that exchange
+// sorts on operator codes leave, built bottom-up along the chain in time
+// linear in the shorter side of every merge.
+#pragma once
+
+#include "node.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace quorvex {
+
+/// A sorted sequence of operator nodes, keyed by their operator codes, in
+/// the order that exchange sorts (for each A, for each B after A, exchange
+/// when code(B) < code(A)) leave when they are applied to every sub-chain
+/// from the innermost outwards. The nodes are only pointed at.
+class OperatorOrder {
+public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+
+  /// The exchange sort of the sequence followed by `x`.
+  void insert(Node *x);
+  /// The exchange sort of `a` followed by `b`, both built by this class.
+  static OperatorOrder merge(OperatorOrder a, OperatorOrder b);
+
+  template <typename Visit> void each(Visit visit) const {
+    for (const Run &r : runs_)
+      r.each(visit);
+  }
+
+  /// A run of nodes with one code: a double-ended queue of two vectors,
+  /// which stay unallocated until used.
+  struct Run {
+    std::int32_t key;
+    std::vector<Node *> front; // reversed: the run begins at front.back()
+    std::vector<Node *> back;  // then back[head..]
+    std::size_t head = 0;
+
+    std::size_t size() const { return front.size() + back.size() - head; }
+    Node *pop_front();
+    void push_back(Node *x) { back.push_back(x); }
+    void push_front(Node *x) { front.push_back(x); }
+    /// The first `steps` elements, one after the other, go to the end.
+    void rotate(std::size_t steps = 1);
+    template <typename Visit> void each(Visit visit) const {
+      for (auto it = front.rbegin(); it != front.rend(); ++it)
+        visit(*it);
+      for (std::size_t i = head; i < back.size(); ++i)
+        visit(back[i]);
+    }
+  };
+
+private:
+  // The index of the run of `key`, made when there is none.
+  std::size_t find(std::int32_t key);
+
+  static OperatorOrder merge_short_right(OperatorOrder s,
+                                         const OperatorOrder &r);
+  static OperatorOrder merge_short_left(const OperatorOrder &s,
+                                        OperatorOrder r);
+
+  std::vector<Run> runs_; // ascending codes
+  std::size_t size_ = 0;
+};
+
+} // namespace quorvex
