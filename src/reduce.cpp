@@ -431,6 +431,24 @@ void gather_sum(void *context, Node *n) {
   c->terms = is_chain_node(n, OP_ADD) ? std::move(terms) : nullptr;
 }
 
+// Whether two reduced operands read alike. Over a whole reduction this
+// costs O(n log n), whatever gathering does between the levels:
+//
+// - The texts are compared only when the counts agree, and a comparison of
+//   two operands of s nodes each costs O(s) (one is listed whole, the other
+//   up to the first difference). Each node is compared at most once, when
+//   the walk leaves it.
+// - Rewriting never adds to a sub-tree: it releases nodes, re-types one in
+//   place, relinks a parent to a sibling deep in a chain, or copies a child
+//   into its parent's record, and the one node it creates, the 2 of T+T,
+//   takes the place of a whole operand. So what stands in a slot of a node
+//   when it is left is part of what stood there in the sorted tree that
+//   the reduction began with, and s is at most the smaller of the node's
+//   two operands there.
+// - Summed over all nodes, the smaller operand's size in one fixed tree is
+//   O(n log n): charge it to the smaller operand's nodes. A node lies in the
+//   smaller operand of at most log2 n of its ancestors, since each such
+//   ancestor is at least twice the size of the one before.
 bool same_operands(void *context, const Node *l, const Node *r) {
   auto *c = static_cast<RuleContext *>(context);
   return c->left->size == c->right->size && cmp_trees(l, r);
