@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 namespace quorvex {
 
@@ -30,50 +29,43 @@ namespace {
 #endif
 constexpr bool kNodePool = QUORVEX_NODE_POOL != 0;
 
-// A free record is linked to the next one through its left operand field;
-// new_node clears the whole record before it is used.
-class NodePool {
-public:
-  Node *take() {
-    if (!free_)
-      refill();
-    Node *n = free_;
-    free_ = n->data.op.left;
-    return n;
+// The records not in use, linked through their left operand field; a record
+// is cleared as it is taken. This list and that of the slabs are plain
+// pointers, initialised before any code runs, so that taking or giving back
+// a record costs a load and a store, with no guard of a function-local
+// static to test first.
+Node *free_records = nullptr;
+// The slabs, linked through the left operand field of their first record,
+// which is never handed out. They live as long as the process; keeping them
+// linked makes them reachable, not lost.
+Node *slabs = nullptr;
+
+void refill() {
+  constexpr std::size_t kSlab = 4096;
+  auto *slab = static_cast<Node *>(std::calloc(kSlab, sizeof(Node)));
+  if (!slab)
+    die("calloc(node)");
+  slab->data.op.left = slabs;
+  slabs = slab;
+  for (std::size_t i = kSlab; i-- > 1;) {
+    slab[i].data.op.left = free_records;
+    free_records = slab + i;
   }
-
-  void give(Node *n) {
-    n->data.op.left = free_;
-    free_ = n;
-  }
-
-private:
-  void refill() {
-    constexpr std::size_t kSlab = 4096;
-    auto *slab = static_cast<Node *>(std::calloc(kSlab, sizeof(Node)));
-    if (!slab)
-      die("calloc(node)");
-    // The slabs live as long as the process; keeping them listed makes them
-    // reachable, not lost.
-    slabs_.push_back(slab);
-    for (std::size_t i = kSlab; i-- > 0;)
-      give(slab + i);
-  }
-
-  Node *free_ = nullptr;
-  std::vector<Node *> slabs_;
-};
-
-NodePool &pool() {
-  static NodePool *p = new NodePool;
-  return *p;
 }
 
-} // namespace
+Node *take_record() {
+  if (!free_records)
+    refill();
+  Node *n = free_records;
+  free_records = n->data.op.left;
+  return n;
+}
 
-Node *new_node() {
+// The constructors build on this rather than on new_node, so that a record
+// costs no call of its own.
+inline Node *zeroed_record() {
   if (kNodePool) {
-    Node *n = pool().take();
+    Node *n = take_record();
     std::memset(static_cast<void *>(n), 0, sizeof *n);
     return n;
   }
@@ -83,32 +75,53 @@ Node *new_node() {
   return n;
 }
 
+// Gives back a record that is not null, with its formula text.
+inline void give_back(Node *n) {
+  if (n->formula)
+    std::free(n->formula);
+  if (kNodePool) {
+    n->data.op.left = free_records;
+    free_records = n;
+  } else {
+    std::free(n);
+  }
+}
+
+} // namespace
+
+Node *new_node() { return zeroed_record(); }
+
 Node *new_operator_node(char op) {
-  Node *n = new_node();
+  Node *n = zeroed_record();
   n->type = TYPE_OPERATOR;
   n->data.op = Operator{atoo(op), nullptr, nullptr};
   return n;
 }
 
 Node *new_variable_node(char var) {
-  Node *n = new_node();
+  Node *n = zeroed_record();
   n->type = TYPE_VARIABLE;
   n->data.name = var;
   return n;
 }
 
 Node *new_number_node(double nr) {
-  Node *n = new_node();
+  Node *n = zeroed_record();
   n->type = TYPE_NUMBER;
   n->data.value = nr;
   return n;
 }
 
 Node *new_conditional_node(Node *condition, Node *true_, Node *false_) {
-  Node *n = new_node();
+  Node *n = zeroed_record();
   n->type = TYPE_CONDITIONAL;
   n->data.con = Conditional{condition, true_, false_};
   return n;
+}
+
+void delete_node(Node *old) {
+  if (old)
+    give_back(old);
 }
 
 namespace {
@@ -117,21 +130,10 @@ namespace {
 void release(Node *n) {
   if (n->type == INVALID)
     std::fwrite("ERROR\n", 1, 6, stderr);
-  delete_node(n);
+  give_back(n);
 }
 
 } // namespace
-
-void delete_node(Node *old) {
-  if (!old)
-    return;
-  if (old->formula)
-    std::free(old->formula);
-  if (kNodePool)
-    pool().give(old);
-  else
-    std::free(old);
-}
 
 void delete_tree(Node *old) {
   // Release is the one walk that does not use the traversal of walk.h, for
