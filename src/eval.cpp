@@ -29,9 +29,40 @@ bool of_two_leaves(const Node *n) {
   return l && r && arity_of(l) == 0 && arity_of(r) == 0;
 }
 
+// How many levels the evaluation below recurses before it hands the rest of
+// a sub-tree to the walk: deep enough for every formula of a realistic
+// file, and a few kilobytes of stack at most.
+constexpr int kRecursionDepth = 64;
+
+// The value of `n` by recursion while the tree is shallow, the common case,
+// where it spares the walk its frames and events. A sub-tree that starts
+// kRecursionDepth levels down is evaluated by the walk instead; the sum
+// (2/4+4*5)+...+(2/4+4*5) of bench/'s group_numbers, whose chain is as deep
+// as it has groups, takes that general path for all but its top levels.
+long double by_recursion(const Node *n, int depth) {
+  switch (n->type) {
+  case TYPE_OPERATOR: {
+    if (depth == 0)
+      return calculate_by_walk(n);
+    long double l = by_recursion(n->data.op.left, depth - 1);
+    return apply(n, l, by_recursion(n->data.op.right, depth - 1));
+  }
+  case TYPE_CONDITIONAL:
+    if (depth == 0)
+      return calculate_by_walk(n);
+    // NaN is not zero, so it selects the true branch.
+    return by_recursion(by_recursion(n->data.con.condition, depth - 1) != 0
+                            ? n->data.con.true_
+                            : n->data.con.false_,
+                        depth - 1);
+  default:
+    return leaf_value(n);
+  }
+}
+
 } // namespace
 
-long double calculate_parse_tree(const Node *root) {
+long double calculate_by_walk(const Node *root) {
   // Post-order: a leaf pushes its value, an operator combines the top two.
   // A conditional takes its condition's value off the stack and then walks
   // only the branch it selects, whose value stands for its own. Variables
@@ -76,6 +107,10 @@ long double calculate_parse_tree(const Node *root) {
         return NEXT;
       });
   return values->back();
+}
+
+long double calculate_parse_tree(const Node *root) {
+  return by_recursion(root, kRecursionDepth);
 }
 
 } // namespace quorvex

@@ -1,6 +1,7 @@
 // Evaluation in extended precision.
 #include "eval.h"
 
+#include "reference.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 namespace quorvex {
 namespace {
 
+using reference::value_bits;
+using test::captured;
 using test::cond;
 using test::kInf;
 using test::kNaN;
@@ -96,6 +99,37 @@ TEST(Eval, ConditionalComputesOnlyTheBranchItSelects) {
     SCOPED_TRACE(c.what);
     TreePtr tree(c.tree);
     EXPECT_EQ(calculate_parse_tree(tree.get()), c.want);
+  }
+}
+
+TEST(Eval, RecursionGivesTheWalksValueBitForBit) {
+  // The random trees hold chains deep enough that their lower parts are
+  // handed to the walk, conditionals with NaN and missing branches, records
+  // of no known type and operators without an arithmetic.
+  test::RandomTrees random(11);
+  for (int i = 0; i < 4000; ++i) {
+    Node *tree = random.tree(2 + i % 60);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(value_bits(calculate_parse_tree(tree)),
+              value_bits(calculate_by_walk(tree)));
+    captured([&] { delete_tree(tree); });
+  }
+}
+
+TEST(Eval, DeepTreesNeedNoDeepStack) {
+  // ((1+1)+1)+..., 1+(1+(...)), and 1?(1?(...):0):0, 300000 levels each.
+  const int kDepth = 300000;
+  for (int shape = 0; shape < 3; ++shape) {
+    SCOPED_TRACE(shape);
+    Node *t = num(1);
+    for (int i = 0; i < kDepth; ++i)
+      t = shape == 0   ? op('+', t, num(1))
+          : shape == 1 ? op('+', num(1), t)
+                       : cond(num(1), t, num(0));
+    long double want = shape == 2 ? 1 : kDepth + 1;
+    EXPECT_EQ(calculate_parse_tree(t), want);
+    EXPECT_EQ(calculate_by_walk(t), want);
+    delete_tree(t);
   }
 }
 

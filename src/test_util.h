@@ -2,6 +2,7 @@
 // that shows a tree's exact shape, and capture of the standard streams.
 #pragma once
 
+#include "eval.h"
 #include "grammar.h"
 #include "list.h"
 #include "node.h"
@@ -16,8 +17,10 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quorvex::test {
 
@@ -127,5 +130,91 @@ inline FilePtr input(const std::string &text) {
   }
   return f;
 }
+
+// Random trees for the evaluation and release tests, built straight from
+// records so that they hold what no parse builds: numbers of every kind
+// (zeros of both signs, NaN, infinities, values beyond double), variables,
+// records of no known type, operators with and without an arithmetic, and
+// conditionals whose branch left out is sometimes missing. Some operands are
+// chains hundreds of levels deep, leaning either way or zigzagging.
+class RandomTrees {
+public:
+  explicit RandomTrees(unsigned seed) : rng_(seed) {}
+
+  /// A new tree of roughly `budget` nodes besides its chains.
+  Node *tree(int budget) {
+    if (budget <= 1 || below(8) == 0)
+      return leaf();
+    if (!in_chain_ && below(12) == 0)
+      return chain(20 + static_cast<int>(below(400)));
+    int left = static_cast<int>(below(static_cast<unsigned>(budget)));
+    if (below(6) == 0) {
+      Node *condition = tree(left / 2);
+      Node *true_ = tree(budget - left);
+      Node *false_ = tree(left / 2);
+      if (below(3) == 0) {
+        // The branch that is not taken may be missing: the value must not
+        // depend on it. The condition's value picks it, as evaluation does.
+        bool taken_true = calculate_by_walk(condition) != 0;
+        delete_tree(taken_true ? false_ : true_);
+        (taken_true ? false_ : true_) = nullptr;
+      }
+      return cond(condition, true_, false_);
+    }
+    Node *l = tree(left);
+    return op(operator_character(), l, tree(budget - left - 1));
+  }
+
+  /// A chain of `length` operators, each with a small operand beside the
+  /// rest of the chain, on a side drawn anew at each level.
+  Node *chain(int length) {
+    // The small operands hold no chains of their own, which would multiply.
+    in_chain_ = true;
+    Node *t = leaf();
+    int lean = static_cast<int>(below(3)); // left, right, or either
+    for (int i = 0; i < length; ++i) {
+      bool right = lean == 2 ? below(2) == 0 : lean == 1;
+      Node *small = tree(3);
+      t = right ? op(operator_character(), small, t)
+                : op(operator_character(), t, small);
+    }
+    in_chain_ = false;
+    return t;
+  }
+
+private:
+  unsigned below(unsigned n) {
+    return std::uniform_int_distribution<unsigned>(0, n - 1)(rng_);
+  }
+  char operator_character() {
+    static const char kCharacters[] = "++--**//^^E#";
+    return kCharacters[below(sizeof kCharacters - 1)];
+  }
+  Node *leaf() {
+    // The last is one more than the double nearest to 1 could hold.
+    static const long double kValues[] = {
+        0,      -0.0L,   1,        -1,
+        2,      0.5,     3,        -7,
+        1e300L, 1e-300L, kNaN,     kInf,
+        -kInf,  1e4000L, 1e-4000L, 0x1.000000000000001p0L};
+    switch (below(16)) {
+    case 0:
+      return var(static_cast<char>('a' + below(26)));
+    case 1: {
+      Node *n = new_node();
+      n->type = below(2) == 0 ? INVALID : 66; // only INVALID is reported
+      return n;
+    }
+    case 2:
+    case 3:
+      return num(std::uniform_real_distribution<long double>(-50, 50)(rng_));
+    default:
+      return num(kValues[below(sizeof kValues / sizeof kValues[0])]);
+    }
+  }
+
+  std::mt19937 rng_;
+  bool in_chain_ = false;
+};
 
 } // namespace quorvex::test
