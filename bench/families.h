@@ -23,6 +23,9 @@
 //                      merge is the right one, the short one comes first
 //   conditional_groups (1?x*y+z/w:0)+...: the sort sees conditionals only,
 //                      the sums appear when reduction resolves them
+//   number_conditionals (0?2/4:4*5)+...: conditionals without a variable,
+//                      which evaluation takes whole and then releases, where
+//                      it releases the rest of the tree as it evaluates it
 //   balanced_groups    a balanced tree of parenthesised sums: both sides of
 //                      every merge are equally long, and equal-size
 //                      operands are compared as texts at every level
@@ -136,6 +139,12 @@ inline Input conditional_groups(std::size_t n) {
                               detail::repeat_joined(n, "(x*y+z/w)", "+"));
 }
 
+inline Input number_conditionals(std::size_t n) {
+  std::string s = detail::repeat_joined(n, "(0?2/4:4*5)", "+");
+  std::string bc = detail::repeat_joined(n, "(4*5)", "+") + "\n";
+  return detail::finish(std::move(s), std::move(bc), 0);
+}
+
 inline Input balanced_groups(std::size_t n) {
   std::string s;
   detail::balanced(s, n, "x*y+z/w");
@@ -247,6 +256,7 @@ inline const std::vector<Shape> &families() {
       {"group_factors", group_factors, false},
       {"nested_groups", nested_groups, false},
       {"conditional_groups", conditional_groups, false},
+      {"number_conditionals", number_conditionals, false},
       {"balanced_groups", balanced_groups, false},
       {"lone_then_products", lone_then_products, false},
       {"distinct_numbers", distinct_numbers, false},

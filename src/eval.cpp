@@ -15,9 +15,13 @@ long double leaf_value(const Node *n) {
   return is_number(n) ? n->data.value : 0;
 }
 
-long double apply(const Node *n, long double l, long double r) {
-  const Op *op = op_of(n->data.op.operator_);
+long double apply(std::int32_t code, long double l, long double r) {
+  const Op *op = op_of(code);
   return op ? op->apply(l, r) : 0;
+}
+
+long double apply(const Node *n, long double l, long double r) {
+  return apply(n->data.op.operator_, l, r);
 }
 
 // An operator whose operands are both leaves, the most common node of all,
@@ -58,6 +62,54 @@ long double by_recursion(const Node *n, int depth) {
   default:
     return leaf_value(n);
   }
+}
+
+// The value of `n`, whose records are released in the order in which
+// delete_tree releases them (node.cpp says why that order matters): the
+// leaf children from left to right, then the node, then its compound
+// children from right to left, each before its own children. A tree is so
+// walked once, not once to be evaluated and once to be released. A
+// conditional, rare in formulas, and a sub-tree that starts kRecursionDepth
+// levels down are evaluated whole and then released by delete_tree, which
+// keeps the order. bench/'s number_conditionals, (0?2/4:4*5)+..., takes
+// that general path for every conditional, and its group_numbers, a sum
+// chain as deep as it has groups, for all but the chain's top levels.
+long double take_value(Node *n, int depth) {
+  switch (n->type) {
+  case TYPE_OPERATOR:
+    if (depth > 0)
+      break;
+    [[fallthrough]];
+  case TYPE_CONDITIONAL: {
+    long double v = by_recursion(n, depth);
+    delete_tree(n);
+    return v;
+  }
+  default: {
+    long double v = leaf_value(n);
+    release_node(n);
+    return v;
+  }
+  }
+  // The release reuses the record's fields, so they are read first.
+  std::int32_t code = n->data.op.operator_;
+  Node *l = n->data.op.left, *r = n->data.op.right;
+  bool l_leaf = arity_of(l) == 0, r_leaf = arity_of(r) == 0;
+  long double lv = 0, rv = 0;
+  if (l_leaf) {
+    lv = leaf_value(l);
+    release_node(l);
+  }
+  if (r_leaf) {
+    rv = leaf_value(r);
+    release_node(r);
+  }
+  release_node(n);
+  if (!r_leaf)
+    rv = take_value(r, depth - 1);
+  if (!l_leaf)
+    lv = take_value(l, depth - 1);
+  return apply(code, lv, rv);
 }
 
 } // namespace
@@ -111,6 +163,25 @@ long double calculate_by_walk(const Node *root) {
 
 long double calculate_parse_tree(const Node *root) {
   return by_recursion(root, kRecursionDepth);
+}
+
+long double calculate_and_delete_children(Node *root) {
+  // Each child is released whole before the next, as delete_tree on one
+  // child after the other would.
+  switch (root->type) {
+  case TYPE_OPERATOR: {
+    long double l = take_value(root->data.op.left, kRecursionDepth - 1);
+    return apply(root, l, take_value(root->data.op.right, kRecursionDepth - 1));
+  }
+  case TYPE_CONDITIONAL: {
+    long double v = calculate_parse_tree(root);
+    for (int i = 0; i < 3; ++i)
+      delete_tree(*child_slot(root, i));
+    return v;
+  }
+  default:
+    return leaf_value(root);
+  }
 }
 
 } // namespace quorvex

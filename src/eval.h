@@ -15,4 +15,10 @@ long double calculate_parse_tree(const Node *root);
 /// of a tree too deep for its recursion.
 long double calculate_by_walk(const Node *root);
 
+/// Returns the value that calculate_parse_tree gives for `root` and releases
+/// the children of `root` as delete_tree on each in turn would; `root`
+/// itself is kept, its child places left dangling for the caller to
+/// overwrite.
+long double calculate_and_delete_children(Node *root);
+
 } // namespace quorvex

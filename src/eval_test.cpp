@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -116,6 +117,38 @@ TEST(Eval, RecursionGivesTheWalksValueBitForBit) {
   }
 }
 
+TEST(Eval, CalculateAndDeleteChildrenIsEvaluationThenRelease) {
+  // Against the walk's value on a copy, and delete_tree on each child of
+  // the copy in turn: the same value bits, the same reports, and where the
+  // allocator shows it, the records released in delete_tree's order.
+  bool shows_order = test::records_come_back_in_reverse();
+  test::RandomTrees random(12);
+  for (int i = 0; i < 3000; ++i) {
+    SCOPED_TRACE(i);
+    Node *root = random.tree(1 + i % 50);
+    Node *copy = copy_tree(root);
+    std::string want = value_bits(calculate_by_walk(copy));
+    std::string want_err = captured([&] {
+                             for (int k = 0; k < arity_of(copy); ++k)
+                               delete_tree(*child_slot(copy, k));
+                           }).err;
+    delete_node(copy);
+    std::vector<const Node *> order;
+    for (int k = 0; k < arity_of(root); ++k)
+      test::release_order(*child_slot(root, k), order);
+    long double got = 0;
+    std::string err =
+        captured([&] { got = calculate_and_delete_children(root); }).err;
+    std::vector<const Node *> next = test::next_records(order.size());
+    delete_node(root);
+    EXPECT_EQ(value_bits(got), want);
+    EXPECT_EQ(err, want_err);
+    if (shows_order) {
+      EXPECT_TRUE(std::equal(order.begin(), order.end(), next.rbegin()));
+    }
+  }
+}
+
 TEST(Eval, DeepTreesNeedNoDeepStack) {
   // ((1+1)+1)+..., 1+(1+(...)), and 1?(1?(...):0):0, 300000 levels each.
   const int kDepth = 300000;
@@ -129,7 +162,8 @@ TEST(Eval, DeepTreesNeedNoDeepStack) {
     long double want = shape == 2 ? 1 : kDepth + 1;
     EXPECT_EQ(calculate_parse_tree(t), want);
     EXPECT_EQ(calculate_by_walk(t), want);
-    delete_tree(t);
+    EXPECT_EQ(calculate_and_delete_children(t), want);
+    delete_node(t);
   }
 }
 

@@ -124,16 +124,11 @@ void delete_node(Node *old) {
     give_back(old);
 }
 
-namespace {
-
-// Releases one record of a tree; a node of no known type is reported.
-void release(Node *n) {
+void release_node(Node *n) {
   if (n->type == INVALID)
     std::fwrite("ERROR\n", 1, 6, stderr);
   give_back(n);
 }
-
-} // namespace
 
 void delete_tree(Node *old) {
   // Release is the one walk that does not use the traversal of walk.h, for
@@ -150,7 +145,7 @@ void delete_tree(Node *old) {
   if (!old)
     return;
   if (arity_of(old) == 0) {
-    release(old);
+    release_node(old);
     return;
   }
   Scratch<Node *, struct DeleteTreeTag> todo;
@@ -161,11 +156,11 @@ void delete_tree(Node *old) {
     for (int i = 0, arity = arity_of(n); i < arity; ++i) {
       Node *k = *child_slot(n, i);
       if (k && arity_of(k) == 0)
-        release(k);
+        release_node(k);
       else if (k)
         todo->push_back(k);
     }
-    release(n);
+    release_node(n);
   }
 }
 

@@ -73,6 +73,10 @@ Node *new_number_node(double nr);
 Node *new_conditional_node(Node *condition, Node *true_, Node *false_);
 /// Releases the record and its formula text, not its children; null is fine.
 void delete_node(Node *old);
+/// Releases one record of a tree as delete_tree does, not its children:
+/// reports a node of type INVALID with "ERROR" on stderr, then releases the
+/// record and its formula text.
+void release_node(Node *n);
 /// Releases every node of the tree below and including `old`; null is fine.
 void delete_tree(Node *old);
 /// Sets the children of an operator node; any other node is left alone.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -110,6 +111,24 @@ TEST(Node, DeleteTreeReportsAnInvalidNodeAndStillReleasesIt) {
   auto o = captured([&] { tree.reset(); });
   EXPECT_EQ(o.err, "ERROR\n");
   EXPECT_EQ(o.out, "");
+}
+
+TEST(Node, DeleteTreeReleasesEachNodeBeforeItsCompoundChildren) {
+  // The order the pool's locality rests on, and which evaluation that
+  // releases as it goes keeps; only an allocator that hands records back
+  // last released, first out, shows it.
+  if (!test::records_come_back_in_reverse())
+    GTEST_SKIP() << "the allocator does not show the order of release";
+  test::RandomTrees random(13);
+  for (int i = 0; i < 2000; ++i) {
+    SCOPED_TRACE(i);
+    Node *tree = random.tree(1 + i % 50);
+    std::vector<const Node *> order;
+    test::release_order(tree, order);
+    captured([&] { delete_tree(tree); });
+    std::vector<const Node *> next = test::next_records(order.size());
+    EXPECT_TRUE(std::equal(order.begin(), order.end(), next.rbegin()));
+  }
 }
 
 TEST(Node, CopyTreeIsDeepAndEqual) {

@@ -508,13 +508,8 @@ void reduce(Node *root) {
     // Without variables every operator meets two numbers once its operands
     // are reduced, and every condition is a number: the whole tree folds,
     // bottom-up, to the value that evaluation gives on the sorted tree.
-    long double value = calculate_parse_tree(root);
-    Node *kids[3] = {nullptr, nullptr, nullptr};
-    for (int i = arity_of(root); i-- > 0;)
-      kids[i] = *child_slot(root, i);
-    become_number(root, value);
-    for (Node *k : kids)
-      delete_tree(k);
+    // The children are evaluated as they are released, in one walk.
+    become_number(root, calculate_and_delete_children(root));
     return;
   }
   // Post-order: a leaf is reduced as it stands, and a node once all its

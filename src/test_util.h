@@ -217,4 +217,47 @@ private:
   bool in_chain_ = false;
 };
 
+// The order in which delete_tree releases a tree, and which evaluation that
+// releases as it goes must keep: a node's leaf children from left to right,
+// then the node, then its compound children from right to left, each with
+// its whole tree. Written as the recursion it is; test trees are a few
+// hundred levels deep at most.
+inline void release_order(const Node *n, std::vector<const Node *> &out) {
+  if (!n)
+    return;
+  int arity = arity_of(n);
+  for (int i = 0; i < arity; ++i) {
+    const Node *k = *child_slot(const_cast<Node *>(n), i);
+    if (k && arity_of(k) == 0)
+      out.push_back(k);
+  }
+  out.push_back(n);
+  for (int i = arity; i-- > 0;) {
+    const Node *k = *child_slot(const_cast<Node *>(n), i);
+    if (k && arity_of(k) > 0)
+      release_order(k, out);
+  }
+}
+
+// The next `count` records that new_node hands out, in that order; they are
+// given back at once.
+inline std::vector<const Node *> next_records(std::size_t count) {
+  std::vector<Node *> taken;
+  for (std::size_t i = 0; i < count; ++i)
+    taken.push_back(new_node());
+  for (Node *n : taken)
+    delete_node(n);
+  return {taken.begin(), taken.end()};
+}
+
+// Whether released records come back last released, first out, as they do
+// from the node pool: the next records then show in reverse the order of
+// the last release. Builds that take every record from the allocator may
+// not tell.
+inline bool records_come_back_in_reverse() {
+  std::vector<const Node *> first = next_records(16);
+  std::vector<const Node *> again = next_records(16);
+  return std::vector<const Node *>(first.rbegin(), first.rend()) == again;
+}
+
 } // namespace quorvex::test
