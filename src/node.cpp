@@ -130,24 +130,21 @@ void release_node(Node *n) {
   give_back(n);
 }
 
-void delete_tree(Node *old) {
-  // Release is the one walk that does not use the traversal of walk.h, for
-  // the sake of the node pool: records are taken from it last released,
-  // first out, so the order in which a tree is released is the order in
-  // which the next formula's records are laid out. Releasing each node
-  // before its children, leaves first and from left to right, gives the
-  // next parse its records in the order it takes them, as neighbours in
-  // memory. The post-order that the traversal gives scatters them more with
-  // every formula, and made release ten times slower and whole runs a third
-  // slower. A worklist holds the compound children still to release; for a
-  // chain it stays a few entries long, where the traversal would keep a
-  // frame for every level.
-  if (!old)
-    return;
-  if (arity_of(old) == 0) {
-    release_node(old);
-    return;
-  }
+namespace {
+
+// Release is the one walk that does not use the traversal of walk.h, for
+// the sake of the node pool: records are taken from it last released,
+// first out, so the order in which a tree is released is the order in
+// which the next formula's records are laid out. Releasing each node
+// before its children, leaves first and from left to right, gives the
+// next parse its records in the order it takes them, as neighbours in
+// memory. The post-order that the traversal gives scatters them more with
+// every formula, and made release ten times slower and whole runs a third
+// slower. A worklist holds the compound children still to release; for a
+// chain it stays a few entries long, where the traversal would keep a
+// frame for every level. Kept out of line, so that releasing a single
+// record does not pay for setting up the worklist.
+[[gnu::noinline]] void delete_compound_tree(Node *old) {
   Scratch<Node *, struct DeleteTreeTag> todo;
   todo->push_back(old);
   while (!todo->empty()) {
@@ -164,12 +161,17 @@ void delete_tree(Node *old) {
   }
 }
 
-Node *set_childs(Node *root, Node *left, Node *right) {
-  if (root->type == TYPE_OPERATOR) {
-    root->data.op.left = left;
-    root->data.op.right = right;
-  }
-  return root;
+} // namespace
+
+void delete_tree(Node *old) {
+  // Most trees released on their own are single records, which need no
+  // worklist.
+  if (!old)
+    return;
+  if (arity_of(old) == 0)
+    release_node(old);
+  else
+    delete_compound_tree(old);
 }
 
 Node *copy_tree(const Node *root) {

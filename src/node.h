@@ -79,9 +79,6 @@ void delete_node(Node *old);
 void release_node(Node *n);
 /// Releases every node of the tree below and including `old`; null is fine.
 void delete_tree(Node *old);
-/// Sets the children of an operator node; any other node is left alone.
-/// Returns `root`.
-Node *set_childs(Node *root, Node *left, Node *right);
 
 struct TreeDeleter {
   void operator()(Node *n) const { delete_tree(n); }
@@ -147,6 +144,16 @@ inline Node **child_slot(Node *n, int i) {
   return i == 0   ? &n->data.con.condition
          : i == 1 ? &n->data.con.true_
                   : &n->data.con.false_;
+}
+
+/// Sets the children of an operator node; any other node is left alone.
+/// Returns `root`. Inline: the parser calls it for every operator.
+inline Node *set_childs(Node *root, Node *left, Node *right) {
+  if (root->type == TYPE_OPERATOR) {
+    root->data.op.left = left;
+    root->data.op.right = right;
+  }
+  return root;
 }
 
 /// Returns a deep copy of the tree, owned by the caller; null for null.
