@@ -7,7 +7,6 @@
 #include "scratch.h"
 #include "tokenizer.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -15,17 +14,6 @@
 namespace quorvex {
 
 namespace grammar {
-
-bool is_digit(char c) {
-  return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
-
-// Letters name variables; bytes above 127 are no letters, whatever a locale
-// might say.
-bool is_letter(char c) {
-  return static_cast<unsigned char>(c) < 128 &&
-         std::isalpha(static_cast<unsigned char>(c)) != 0;
-}
 
 Node *binary(char op, Node *left, Node *right) {
   return set_childs(new_operator_node(op), left, right);

@@ -8,8 +8,14 @@
 namespace quorvex::grammar {
 
 inline char peek(const Tokenizer *t) { return *t->current_token; }
-bool is_digit(char c);
-bool is_letter(char c);
+// The character classes of the C locale, which is the program's: it never
+// sets another. Digits and letters are ASCII only; bytes above 127 are no
+// letters, whatever a locale might say. Written out rather than asked of
+// the C library, which costs a call for every character of every formula.
+inline bool is_digit(char c) { return static_cast<unsigned>(c - '0') < 10; }
+inline bool is_letter(char c) {
+  return static_cast<unsigned>((c | 0x20) - 'a') < 26;
+}
 Node *binary(char op, Node *left, Node *right);
 
 Node *Num(Tokenizer *t);

@@ -1,10 +1,12 @@
 #include "grammar.h"
 
 #include "eval.h"
+#include "grammar_rules.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -250,6 +252,17 @@ TEST(Grammar, TextOverloadDoesNotChangeItsText) {
   TreePtr tree(parse(text));
   ASSERT_TRUE(tree);
   EXPECT_STREQ(text, "2x + (y-1)");
+}
+
+// The parser's character classes are the C locale's, which the tests run in
+// as the program does, except that no byte above 127 is a letter.
+TEST(Grammar, CharacterClassesAreTheCLocales) {
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    char c = static_cast<char>(b);
+    EXPECT_EQ(grammar::is_digit(c), std::isdigit(b) != 0);
+    EXPECT_EQ(grammar::is_letter(c), b < 128 && std::isalpha(b) != 0);
+  }
 }
 
 } // namespace
