@@ -1,5 +1,7 @@
 // The parser: the number, letter and diagnostic rules, then the rules that
-// nest (T, S, P, O, K), run on a stack of frames.
+// nest (T, S, P, O, K) twice: run on a stack of frames, the general path,
+// which parses any depth, and as plain recursion, the fast path, which
+// parses ordinary formulas and hands everything else to the general one.
 #include "grammar.h"
 
 #include "grammar_rules.h"
@@ -9,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace quorvex {
@@ -21,14 +24,35 @@ Node *binary(char op, Node *left, Node *right) {
 
 namespace {
 
+// The two cursors that the number and letter rules read through: the
+// tokenizer, which counts positions for the diagnostics, and the fast path's
+// bare pointer, which needs none because the fast path never reports.
+struct Counting {
+  Tokenizer *t;
+  char peek() const { return *t->current_token; }
+  void next() { next_token(t); }
+};
+
+struct Bare {
+  const char *at;
+  char peek() const { return *at; }
+  // Moves past the character read and the spaces after it, as next_token
+  // does; a NUL is no space, so the text's end stops it.
+  void next() {
+    ++at;
+    while (*at == ' ')
+      ++at;
+  }
+};
+
 // Z -> digit { digit }
-Node *Z(Tokenizer *t) {
-  if (!is_digit(peek(t)))
+template <typename Cursor> Node *Z(Cursor &c) {
+  if (!is_digit(c.peek()))
     return nullptr;
   long double number = 0;
-  while (is_digit(peek(t))) {
-    number = number * 10 + (peek(t) - '0');
-    next_token(t);
+  while (is_digit(c.peek())) {
+    number = number * 10 + (c.peek() - '0');
+    c.next();
   }
   // The integer part of a literal carries double precision only.
   return new_number_node(static_cast<double>(number));
@@ -45,19 +69,19 @@ double place_value(int digits) {
 }
 
 // N -> Z [ ('.' | ',') { digit } ]
-Node *N(Tokenizer *t) {
-  Node *number = Z(t);
+template <typename Cursor> Node *N(Cursor &c) {
+  Node *number = Z(c);
   if (!number)
     return nullptr;
-  if (peek(t) == '.' || peek(t) == ',') {
-    next_token(t);
+  if (c.peek() == '.' || c.peek() == ',') {
+    c.next();
     long double nr = number->data.value;
     int digits = 0;
-    while (is_digit(peek(t))) {
+    while (is_digit(c.peek())) {
       ++digits;
       // Each fraction digit is scaled in double and added in long double.
-      nr += static_cast<double>(peek(t) - '0') / place_value(digits);
-      next_token(t);
+      nr += static_cast<double>(c.peek() - '0') / place_value(digits);
+      c.next();
     }
     number->data.value = nr;
   }
@@ -65,28 +89,26 @@ Node *N(Tokenizer *t) {
 }
 
 // B -> letter
-Node *B(Tokenizer *t) {
-  if (!is_letter(peek(t)))
+template <typename Cursor> Node *B(Cursor &c) {
+  if (!is_letter(c.peek()))
     return nullptr;
-  Node *var = new_variable_node(peek(t));
-  next_token(t);
+  Node *var = new_variable_node(c.peek());
+  c.next();
   return var;
 }
 
-} // namespace
-
 // Num -> N [ 'E' [ '-' ] Z ]
-Node *Num(Tokenizer *t) {
-  TreePtr mantissa(N(t));
+template <typename Cursor> Node *Num(Cursor &c) {
+  TreePtr mantissa(N(c));
   if (!mantissa)
     return nullptr;
-  if (peek(t) != 'E')
+  if (c.peek() != 'E')
     return mantissa.release();
-  next_token(t);
-  bool negative = peek(t) == '-';
+  c.next();
+  bool negative = c.peek() == '-';
   if (negative)
-    next_token(t);
-  Node *exponent = Z(t);
+    c.next();
+  Node *exponent = Z(c);
   if (!exponent)
     return nullptr;
   if (negative)
@@ -95,13 +117,25 @@ Node *Num(Tokenizer *t) {
 }
 
 // Var -> B [ Z ]
-Node *Var(Tokenizer *t) {
-  Node *var = B(t);
+template <typename Cursor> Node *Var(Cursor &c) {
+  Node *var = B(c);
   if (!var)
     return nullptr;
-  if (!is_digit(peek(t)))
+  if (!is_digit(c.peek()))
     return var;
-  return binary('^', var, Z(t));
+  return binary('^', var, Z(c));
+}
+
+} // namespace
+
+Node *Num(Tokenizer *t) {
+  Counting c{t};
+  return Num(c);
+}
+
+Node *Var(Tokenizer *t) {
+  Counting c{t};
+  return Var(c);
 }
 
 Node *finish(Tokenizer *t, Node *tree) {
@@ -406,19 +440,115 @@ Node *parse_text(Tokenizer *t) {
   }
 }
 
-} // namespace
+// The fast path: the rules that nest written as plain recursive functions
+// over a bare cursor, without the frames' bookkeeping or the tokenizer's
+// position count. The recursion goes one level deeper for each pair of
+// parentheses only (the binary levels are loops, and minus signs are
+// counted), and stops at kFastDepth. Whatever it does not parse to the end,
+// it releases and hands to the general path, which parses the text again
+// from the start, so that every diagnostic is the general path's.
+//
+// The formulas that take the general path: parentheses nested deeper than
+// kFastDepth, as ((((1)))) of the benchmark family `parens`, and any text
+// with an error, even at its very end, which the fast path reads to that
+// error in vain. Neither costs more than one pass of the fast path on top of
+// the general one.
+namespace fast {
 
-Node *parse(const char *string) {
-  Tokenizer *t = create_tokenizer(string ? string : "");
-  Node *root = parse_text(t);
-  root = finish(t, root);
-  free_tokenizer(t);
-  return root;
+Node *T(Bare &c, int depth);
+
+// K -> '-' K | '(' T ')' | Num | Var
+Node *K(Bare &c, int depth) {
+  std::size_t minus = 0;
+  for (; c.peek() == '-'; c.next())
+    ++minus;
+  TreePtr factor;
+  char k = c.peek();
+  if (is_digit(k)) {
+    factor.reset(Num(c));
+  } else if (k != '(') {
+    factor.reset(Var(c));
+  } else if (depth < kFastDepth) {
+    c.next();
+    factor.reset(T(c, depth + 1));
+    if (!factor || c.peek() != ')')
+      return nullptr;
+    c.next();
+  }
+  if (!factor)
+    return nullptr;
+  for (; minus > 0; --minus)
+    factor.reset(binary('*', new_number_node(-1.0), factor.release()));
+  return factor.release();
 }
 
-Node *parse(const std::string &text) {
-  if (reject_nul(text))
+// One binary level, as the general path's binary_level: the operator node
+// is made before its right operand, so that records are taken from the
+// pool in the same order.
+template <Level level, Node *(*operand)(Bare &, int)>
+Node *chain(Bare &c, int depth) {
+  TreePtr tree(operand(c, depth));
+  if (!tree)
     return nullptr;
+  if constexpr (level == LEVEL_PRODUCT) {
+    while (is_letter(c.peek())) {
+      Node *var = Var(c);
+      tree.reset(binary('*', tree.release(), var));
+    }
+  }
+  while (level_of(c.peek()) == level) {
+    TreePtr op(new_operator_node(c.peek()));
+    c.next();
+    Node *right = operand(c, depth);
+    if (!right)
+      return nullptr;
+    tree.reset(set_childs(op.release(), tree.release(), right));
+  }
+  return tree.release();
+}
+
+// O -> K { '^' K }
+Node *O(Bare &c, int depth) { return chain<LEVEL_POWER, K>(c, depth); }
+
+// P -> O { Var } { ('*' | '/') O }
+Node *P(Bare &c, int depth) { return chain<LEVEL_PRODUCT, O>(c, depth); }
+
+// S -> P { ('+' | '-') P }
+Node *S(Bare &c, int depth) { return chain<LEVEL_SUM, P>(c, depth); }
+
+// T -> S { '?' S ':' S }
+Node *T(Bare &c, int depth) {
+  TreePtr condition(S(c, depth));
+  if (!condition)
+    return nullptr;
+  while (c.peek() == '?') {
+    c.next();
+    TreePtr yes(S(c, depth));
+    if (!yes || c.peek() != ':')
+      return nullptr;
+    c.next();
+    Node *no = S(c, depth);
+    if (!no)
+      return nullptr;
+    condition.reset(
+        new_conditional_node(condition.release(), yes.release(), no));
+  }
+  return condition.release();
+}
+
+} // namespace fast
+
+} // namespace
+
+namespace grammar {
+
+Node *parse_fast(const char *text, const char *end) {
+  Bare c{text};
+  TreePtr root(fast::T(c, 0));
+  return c.at == end ? root.release() : nullptr;
+}
+
+Node *parse_general(const std::string &text) {
   // The tokenizer's own copy of the text lives in a buffer kept from call
   // to call: a formula file parses one short text after another.
   Scratch<char, struct TextTag> copy;
@@ -426,6 +556,29 @@ Node *parse(const std::string &text) {
   copy->push_back('\0');
   Tokenizer t{copy->data(), copy->data(), 1};
   return finish(&t, parse_text(&t));
+}
+
+} // namespace grammar
+
+Node *parse(const char *string) {
+  if (!string)
+    string = "";
+  if (Node *root = parse_fast(string, string + std::strlen(string)))
+    return root;
+  Tokenizer *t = create_tokenizer(string);
+  Node *root = finish(t, parse_text(t));
+  free_tokenizer(t);
+  return root;
+}
+
+Node *parse(const std::string &text) {
+  // Parsing stops at the first NUL, so a tree that reaches the end of the
+  // text proves that it holds none.
+  if (Node *root = parse_fast(text.c_str(), text.c_str() + text.size()))
+    return root;
+  if (reject_nul(text))
+    return nullptr;
+  return parse_general(text);
 }
 
 } // namespace quorvex

@@ -2,14 +2,18 @@
 
 #include "eval.h"
 #include "grammar_rules.h"
+#include "reference.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 namespace {
@@ -263,6 +267,205 @@ TEST(Grammar, CharacterClassesAreTheCLocales) {
     EXPECT_EQ(grammar::is_digit(c), std::isdigit(b) != 0);
     EXPECT_EQ(grammar::is_letter(c), b < 128 && std::isalpha(b) != 0);
   }
+}
+
+// Texts for comparing the parser's two paths: formulas of the whole grammar
+// with spaces between the tokens, parentheses nested up to just past the
+// fast path's depth, and the same texts damaged by one byte or cut short,
+// and short strings of the grammar's bytes.
+class TextMaker {
+public:
+  explicit TextMaker(unsigned seed) : rng_(seed) {}
+
+  std::string formula(int depth) {
+    budget_ = 2 + pick(30);
+    return expression(depth);
+  }
+
+  // Parentheses around parentheses, `levels` deep, with an operand before
+  // or after each level now and then, around a formula of the grammar.
+  std::string nested(int levels) {
+    std::string text = formula(levels);
+    for (int i = 0; i < levels; ++i) {
+      switch (pick(6)) {
+      case 0:
+        text = factor(levels) + "*(" + text + ")";
+        break;
+      case 1:
+        text = "-(" + text + ")^2";
+        break;
+      case 2:
+        text = "(" + text + ")" + space() + "+x";
+        break;
+      case 3:
+        text = "(" + text + "?1:" + factor(levels) + ")";
+        break;
+      default:
+        text = "(" + space() + text + ")";
+      }
+    }
+    return text;
+  }
+
+  std::string damaged(std::string text) {
+    std::size_t at = static_cast<std::size_t>(pick(int(text.size()) + 1));
+    switch (pick(4)) {
+    case 0:
+      return text.insert(at, 1, byte());
+    case 1:
+      return at < text.size() ? text.replace(at, 1, 1, byte()) : text + byte();
+    case 2:
+      return at < text.size() ? text.erase(at, 1) : text.substr(1);
+    default:
+      return text.substr(0, at);
+    }
+  }
+
+  std::string bytes() {
+    std::string text;
+    for (int i = pick(12); i >= 0; --i)
+      text += byte();
+    return text;
+  }
+
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+private:
+  char byte() {
+    static const char kBytes[] = "0123456789.,E-+*/^()?: xyeX\t!\xe9";
+    return kBytes[pick(sizeof kBytes - 1)];
+  }
+
+  std::string space() { return pick(5) ? "" : std::string(1 + pick(2), ' '); }
+
+  std::string digits(int most) {
+    std::string text;
+    for (int n = 1 + pick(most); n > 0; --n)
+      text += static_cast<char>('0' + pick(10));
+    return text;
+  }
+
+  std::string number() {
+    std::string text = digits(pick(8) ? 3 : 25);
+    if (pick(3) == 0)
+      text += (pick(2) ? "." : ",") + (pick(4) ? digits(pick(8) ? 4 : 30) : "");
+    if (pick(6) == 0)
+      text += std::string("E") + (pick(2) ? "-" : "") + digits(3);
+    return text;
+  }
+
+  // A factor; an implicit product (2x) only where `implicit` allows it:
+  // one can stand only first in a product.
+  std::string factor(int depth, bool implicit = true) {
+    --budget_;
+    std::string text;
+    switch (pick(depth > 4 || budget_ <= 0 ? 3 : 6)) {
+    case 0:
+      text = number();
+      break;
+    case 1:
+      text = "xyzEeXq"[pick(7)];
+      if (pick(4) == 0)
+        text += digits(2);
+      break;
+    case 2:
+      text = number();
+      if (implicit)
+        text += space() + "xyz"[pick(3)] + (pick(2) ? "y" : "");
+      implicit_ = implicit;
+      return text + space();
+    case 3:
+      text =
+          std::string(1 + pick(3), '-') + space() + factor(depth + 1, implicit);
+      break;
+    case 4:
+      text = "(" + space() + expression(depth + 1) + ")";
+      break;
+    default:
+      text = "(" + expression(depth + 1) + "?" + expression(depth + 1) + ":" +
+             expression(depth + 1) + ")";
+    }
+    implicit_ = false;
+    return text + space();
+  }
+
+  std::string expression(int depth) {
+    static const char kOps[] = "+-*/^";
+    std::string text = factor(depth);
+    while (budget_ > 0 && pick(4)) {
+      // A power cannot follow an implicit product.
+      char op = kOps[pick(implicit_ ? 4 : 5)];
+      text += op + space() + factor(depth, op == '+' || op == '-');
+    }
+    if (pick(12) == 0)
+      text += "?" + factor(depth) + ":" + factor(depth);
+    return text;
+  }
+
+  std::mt19937 rng_;
+  int budget_ = 0;
+  bool implicit_ = false; // whether the last factor was an implicit product
+};
+
+// How deeply the parentheses of `text` nest, counted as they open and close.
+int nesting(const std::string &text) {
+  int depth = 0, deepest = 0;
+  for (char c : text) {
+    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+    deepest = std::max(deepest, depth);
+  }
+  return deepest;
+}
+
+std::vector<std::string> differential_texts() {
+  TextMaker maker(20260101);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 1500; ++i)
+    texts.push_back(maker.formula(0));
+  for (int d = grammar::kFastDepth - 3; d <= grammar::kFastDepth + 2; ++d)
+    for (int i = 0; i < 40; ++i)
+      texts.push_back(maker.nested(d - maker.pick(2)));
+  for (std::size_t i = 0, n = texts.size(); i < n; ++i)
+    texts.push_back(maker.damaged(texts[i]));
+  for (int i = 0; i < 1500; ++i)
+    texts.push_back(maker.bytes());
+  return texts;
+}
+
+// The fast path builds what the general path builds, bit for bit, and
+// declines only what the general path rejects or what nests too deeply for
+// it; the parser as a whole prints what the general path prints.
+TEST(Grammar, FastPathAgreesWithTheGeneralPath) {
+  std::size_t accepted = 0, deep = 0;
+  for (const std::string &text : differential_texts()) {
+    SCOPED_TRACE(text);
+    Node *tree = nullptr;
+    auto fast_o = captured([&] {
+      tree = grammar::parse_fast(text.c_str(), text.c_str() + text.size());
+    });
+    TreePtr fast(tree);
+    auto general_o = captured([&] { tree = grammar::parse_general(text); });
+    TreePtr general(tree);
+    auto whole_o = captured([&] { tree = parse(text); });
+    TreePtr whole(tree);
+    EXPECT_EQ(fast_o.out + fast_o.err, "");
+    EXPECT_EQ(whole_o.out, general_o.out);
+    EXPECT_EQ(whole_o.err, general_o.err);
+    ASSERT_EQ(reference::bracketed(whole.get()),
+              reference::bracketed(general.get()));
+    if (fast) {
+      ASSERT_EQ(reference::bracketed(fast.get()),
+                reference::bracketed(general.get()));
+      EXPECT_LE(nesting(text), grammar::kFastDepth);
+    } else if (general) {
+      EXPECT_GT(nesting(text), grammar::kFastDepth);
+      ++deep;
+    }
+    accepted += general != nullptr;
+  }
+  // Both outcomes, and texts too deep for the fast path, came up often.
+  EXPECT_GT(accepted, 1000u);
+  EXPECT_GT(deep, 30u);
 }
 
 } // namespace
