@@ -18,8 +18,21 @@ namespace quorvex {
 
 namespace grammar {
 
+namespace {
+
+// Hangs the operands under an operator node from new_operator_node, which
+// makes no other kind: set_childs would check the kind first, in a call of
+// its own, for every operator of every formula.
+inline Node *with_operands(Node *op, Node *left, Node *right) {
+  op->data.op.left = left;
+  op->data.op.right = right;
+  return op;
+}
+
+} // namespace
+
 Node *binary(char op, Node *left, Node *right) {
-  return set_childs(new_operator_node(op), left, right);
+  return with_operands(new_operator_node(op), left, right);
 }
 
 namespace {
@@ -46,7 +59,8 @@ struct Bare {
 };
 
 // Z -> digit { digit }
-template <typename Cursor> Node *Z(Cursor &c) {
+// Inline: the integer part of every number of every formula is read here.
+template <typename Cursor> inline Node *Z(Cursor &c) {
   if (!is_digit(c.peek()))
     return nullptr;
   long double number = 0;
@@ -312,7 +326,7 @@ Step binary_level(Tokenizer *t, Frame &f, TreePtr &sub) {
           f.tree.reset(binary('*', f.tree.release(), Var(t)));
     } else {
       f.tree.reset(
-          set_childs(f.pending.release(), f.tree.release(), sub.release()));
+          with_operands(f.pending.release(), f.tree.release(), sub.release()));
     }
     if (level_of(peek(t)) != level)
       return done(f.tree.release());
@@ -484,27 +498,32 @@ Node *K(Bare &c, int depth) {
 
 // One binary level, as the general path's binary_level: the operator node
 // is made before its right operand, so that records are taken from the
-// pool in the same order.
+// pool in the same order. The operand's rule is called in one place only,
+// so that the compiler can inline it.
 template <Level level, Node *(*operand)(Bare &, int)>
 Node *chain(Bare &c, int depth) {
-  TreePtr tree(operand(c, depth));
-  if (!tree)
-    return nullptr;
-  if constexpr (level == LEVEL_PRODUCT) {
-    while (is_letter(c.peek())) {
-      Node *var = Var(c);
-      tree.reset(binary('*', tree.release(), var));
-    }
-  }
-  while (level_of(c.peek()) == level) {
-    TreePtr op(new_operator_node(c.peek()));
-    c.next();
+  TreePtr tree;
+  TreePtr op;
+  for (;;) {
     Node *right = operand(c, depth);
     if (!right)
       return nullptr;
-    tree.reset(set_childs(op.release(), tree.release(), right));
+    if (op) {
+      tree.reset(with_operands(op.release(), tree.release(), right));
+    } else {
+      tree.reset(right);
+      if constexpr (level == LEVEL_PRODUCT) {
+        while (is_letter(c.peek())) {
+          Node *var = Var(c);
+          tree.reset(binary('*', tree.release(), var));
+        }
+      }
+    }
+    if (level_of(c.peek()) != level)
+      return tree.release();
+    op.reset(new_operator_node(c.peek()));
+    c.next();
   }
-  return tree.release();
 }
 
 // O -> K { '^' K }
