@@ -178,7 +178,7 @@ std::size_t OperatorOrder::find(std::int32_t key) {
 void OperatorOrder::insert(Node *x) {
   // Operator codes are few and small; anything else is a broken tree.
   std::int32_t key = code_of(x);
-  if (key < OP_ADD || key >= OP_ADD + 8)
+  if (key < OP_ADD || key >= OP_ADD + kCodes)
     corrupt_chain();
   // The new element goes after its equals, and each run of larger codes
   // turns by one place.
@@ -218,7 +218,8 @@ OperatorOrder OperatorOrder::merge_short_right(OperatorOrder s,
     return out;
   };
   auto least = [&] {
-    std::int32_t l = a < ascending.size() ? code_of(ascending[a]) : OP_ADD + 8;
+    std::int32_t l =
+        a < ascending.size() ? code_of(ascending[a]) : OP_ADD + kCodes;
     return falling.empty() ? l : std::min(l, falling.least());
   };
   std::vector<Node *> landed; // what R's part gives up
@@ -264,7 +265,7 @@ OperatorOrder OperatorOrder::merge_short_left(const OperatorOrder &s,
   std::vector<Node *> given; // what D gives up, in order
   std::size_t run = 0;
   while (p < ascending.size() || !falling.empty()) {
-    std::int32_t c = run < r.runs_.size() ? r.runs_[run].key : OP_ADD + 8;
+    std::int32_t c = run < r.runs_.size() ? r.runs_[run].key : OP_ADD + kCodes;
     if (c >= least()) {
       given.push_back(falling.carry(head()));
       continue;

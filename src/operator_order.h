@@ -17,6 +17,10 @@ namespace quorvex {
 /// from the innermost outwards. The nodes are only pointed at.
 class OperatorOrder {
 public:
+  /// The codes it orders: OP_ADD and those just after it. Any other code
+  /// is a broken tree.
+  static constexpr std::int32_t kCodes = 8;
+
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
 
