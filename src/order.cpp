@@ -84,9 +84,12 @@ void sort_values(std::vector<long double> &v) {
     }
     ++keys[i].count;
   }
-  std::stable_sort(keys, keys + distinct, [](const Key &a, const Key &b) {
-    return a.value < b.value;
-  });
+  // A stable insertion sort of the few keys: a zero and a negative zero
+  // keep the order in which they were first met, as a stable sort keeps
+  // them, without the buffer that std::stable_sort would allocate.
+  for (std::size_t i = 1; i < distinct; ++i)
+    for (std::size_t j = i; j > 0 && keys[j].value < keys[j - 1].value; --j)
+      std::swap(keys[j], keys[j - 1]);
   auto out = v.begin();
   for (std::size_t i = 0; i < distinct; ++i)
     out = std::fill_n(out, keys[i].count, keys[i].value);

@@ -181,6 +181,11 @@ TEST(Order, SortTreeWorksOnTreesItDidNotParse) {
       {"high byte", op('+', var('a'), var('\xe9')), "(\xe9+a)"},
       {"negative numbers", op('*', op('*', num(1), num(-2)), num(-0.5)),
        "((-2*-0.5)*1)"},
+      // A zero and a negative zero compare equal; the one met first comes
+      // first, and the other zeros of its sign with it.
+      {"zeros of both signs",
+       op('+', op('+', op('+', num(0), num(-0.0L)), num(0)), num(-1)),
+       "(((-1+0)+0)+-0)"},
       {"lone number", num(4), "4"},
       {"lone variable", var('v'), "v"},
       {"conditional alone",
