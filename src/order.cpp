@@ -249,45 +249,40 @@ List *get_operands(Node *root, std::int32_t op) {
 }
 
 bool sort_tree_has_variables(Node *root) {
-  // A chain is sorted whole when the walk meets its head, and the walk goes
-  // no further into it: its operands that have operands of their own are
-  // queued, and each is walked in turn. No node is met twice.
+  // A chain is sorted whole when it is met at its head, and goes no further:
+  // its operands that have operands of their own are queued, and each is met
+  // in turn; so are the operands of any other operator or conditional, which
+  // spares a walk of its own for each group of (a-b)+(c-d)+... No node is met
+  // twice, and since every chain is sorted independently of the others, the
+  // order in which they are met does not matter.
   bool variables = false;
-  auto sort_head = [&variables](Node *n, std::vector<Node *> &queued) {
+  Scratch<Node *, struct SortQueueTag> queued;
+  auto meet = [&](Node *n) {
+    if (n->type == TYPE_VARIABLE)
+      variables = true;
+    else if (arity_of(n) > 0)
+      queued->push_back(n);
+  };
+  if (root)
+    meet(root);
+  while (!queued->empty()) {
+    Node *n = queued->back();
+    queued->pop_back();
+    const Op *o =
+        n->type == TYPE_OPERATOR ? op_of(n->data.op.operator_) : nullptr;
+    if (!o || !o->exchangeable) {
+      // From the last child to the first, so that they are met in order.
+      for (int i = arity_of(n); i-- > 0;)
+        if (Node *child = *child_slot(n, i))
+          meet(child);
+      continue;
+    }
     std::int32_t op = n->data.op.operator_;
     bool letters =
         shape_of(n, op) == NO_CHAIN && n->data.op.left && n->data.op.right
-            ? sort_pair(n, queued)
-            : sort_chain(n, op, queued);
+            ? sort_pair(n, *queued)
+            : sort_chain(n, op, *queued);
     variables = variables || letters;
-  };
-  auto is_head = [](const Node *n) {
-    const Op *o =
-        n->type == TYPE_OPERATOR ? op_of(n->data.op.operator_) : nullptr;
-    return o && o->exchangeable;
-  };
-  Scratch<Node *, struct SortQueueTag> queued;
-  queued->push_back(root);
-  while (!queued->empty()) {
-    Node *top = queued->back();
-    queued->pop_back();
-    // Most queued operands head chains of their own and need no walk; an
-    // operand of another operator, as each group of (a-b)+(c-d)+..., is
-    // walked (the group_factors and nested_groups families of bench/).
-    if (is_head(top)) {
-      sort_head(top, *queued);
-      continue;
-    }
-    walk<struct SortTreeTag>(top, [&](Node *n, Event e, Node *, int) {
-      if (e != ENTER)
-        return NEXT;
-      if (n->type == TYPE_VARIABLE)
-        variables = true;
-      if (!is_head(n))
-        return NEXT;
-      sort_head(n, *queued);
-      return SKIP;
-    });
   }
   return variables;
 }

@@ -200,6 +200,32 @@ TEST(Order, SortTreeWorksOnTreesItDidNotParse) {
   }
 }
 
+TEST(Order, SortTreeTellsWhetherTheTreeHoldsALetter) {
+  const struct {
+    const char *text;
+    bool letters;
+    const char *after;
+  } kCases[] = {
+      {"1+2*3", false, "(1+(2*3))"},
+      {"3-(2+1)", false, "(3-(1+2))"},
+      {"b+a", true, "(a+b)"},
+      {"2*(x-1)", true, "(2*(x-1))"},
+      {"(3-2)^(1/y)", true, "((3-2)^(1/y))"},
+      {"(1-(2-(3-(b+a))))*2", true, "(2*(1-(2-(3-(a+b)))))"},
+      {"(1?2+1:3)+4", false, "(4+(1?(1+2):3))"},
+      {"(1?2:3-z)+4", true, "(4+(1?2:(3-z)))"},
+      {"z", true, "z"},
+      {"-7", false, "(-1*7)"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.text);
+    TreePtr tree(parsed(c.text));
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(sort_tree_has_variables(tree.get()), c.letters);
+    EXPECT_EQ(bracketed(tree.get()), c.after);
+  }
+}
+
 TEST(Order, SortTreeLeavesAnOrderedChainAsItIs) {
   TreePtr tree(parsed("1+2+x+y+(a*b)+(a/b)+(p?q:r)"));
   ASSERT_TRUE(tree);
