@@ -40,44 +40,45 @@ namespace {
 // one count per letter, then the letters written back in order, which
 // reads and writes each record once, in order, instead of comparing
 // records scattered in memory.
-void sort_letters(std::vector<Node *> &v) {
+void sort_letters(Node **first, Node **last) {
   auto key = [](const Node *n) {
     return static_cast<signed char>(n->data.name) + 128;
   };
-  if (v.size() <= 32) {
+  if (last - first <= 32) {
     // Most chains are short: an insertion sort of the records, which keeps
     // equal letters in their order.
-    for (std::size_t i = 1; i < v.size(); ++i)
-      for (std::size_t j = i; j > 0 && key(v[j]) < key(v[j - 1]); --j)
-        std::swap(v[j], v[j - 1]);
+    for (Node **i = first; i != last; ++i)
+      for (Node **j = i; j != first && key(*j) < key(j[-1]); --j)
+        std::swap(*j, j[-1]);
     return;
   }
   std::size_t count[256] = {};
-  for (const Node *n : v)
-    ++count[key(n)];
-  std::size_t at = 0;
+  for (Node **i = first; i != last; ++i)
+    ++count[key(*i)];
+  Node **at = first;
   for (int k = 0; k < 256; ++k)
     for (std::size_t i = 0; i < count[k]; ++i)
-      v[at++]->data.name = static_cast<char>(static_cast<signed char>(k - 128));
+      (*at++)->data.name = static_cast<char>(static_cast<signed char>(k - 128));
 }
 
 // Sorts values that hold no NaN. A long chain of numbers often holds only a
 // few distinct values, which are then counted instead of compared.
-void sort_values(std::vector<long double> &v) {
+void sort_values(long double *first, long double *last) {
   struct Key {
     long double value;
     std::size_t count;
   };
   Key keys[8];
   std::size_t distinct = 0;
-  for (long double x : v) {
+  for (long double *v = first; v != last; ++v) {
+    long double x = *v;
     std::size_t i = 0;
     while (i < distinct && !(keys[i].value == x &&
                              std::signbit(keys[i].value) == std::signbit(x)))
       ++i;
     if (i == distinct) {
       if (distinct == 8) {
-        std::stable_sort(v.begin(), v.end());
+        std::stable_sort(first, last);
         return;
       }
       keys[distinct++] = Key{x, 0};
@@ -90,15 +91,179 @@ void sort_values(std::vector<long double> &v) {
   for (std::size_t i = 1; i < distinct; ++i)
     for (std::size_t j = i; j > 0 && keys[j].value < keys[j - 1].value; --j)
       std::swap(keys[j], keys[j - 1]);
-  auto out = v.begin();
+  long double *out = first;
   for (std::size_t i = 0; i < distinct; ++i)
     out = std::fill_n(out, keys[i].count, keys[i].value);
+}
+
+// The few operands of a short chain, held on the stack in place of the
+// vectors that a long chain needs.
+template <typename T, std::size_t N> class Few {
+public:
+  void push_back(T x) { items_[size_++] = x; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T *data() { return items_; }
+  T *begin() { return items_; }
+  T *end() { return items_ + size_; }
+  const T *begin() const { return items_; }
+  const T *end() const { return items_ + size_; }
+  T &operator[](std::size_t i) { return items_[i]; }
+  T operator[](std::size_t i) const { return items_[i]; }
+
+private:
+  T items_[N];
+  std::size_t size_ = 0;
+};
+
+// Puts the operands of one chain into canonical order, given its slots in
+// slot order and a call that visits its operator operands in the order
+// that the exchange sorts leave, and queues its compound operands, whose
+// own chains are sorted independently. The three buffers come empty.
+// Tells whether the chain has a letter among its operands.
+template <typename Slots, typename Values, typename Nodes,
+          typename EachOperator>
+bool arrange_chain(const Slots &slots, EachOperator each_operator,
+                   Values &values, Nodes &variables, Nodes &conditionals,
+                   std::vector<Node *> &queued) {
+  // As the exchange sort does, the number records stay in slot order and
+  // their values move: sorting a plain array of values spares chasing every
+  // record. A NaN compares false with everything, so the exchange sorts
+  // never move one: NaNs keep their places, the other values ascend.
+  std::size_t numbers = 0, operators = 0;
+  for (Node **slot : slots) {
+    Node *n = *slot;
+    switch (kind_of(n)) {
+    case Kind::number:
+      ++numbers;
+      if (!std::isnan(n->data.value))
+        values.push_back(n->data.value);
+      break;
+    case Kind::variable:
+      variables.push_back(n);
+      break;
+    case Kind::conditional:
+      conditionals.push_back(n);
+      queued.push_back(n);
+      break;
+    case Kind::operator_:
+      ++operators;
+      queued.push_back(n);
+      break;
+    case Kind::invalid:
+      corrupt_chain();
+    }
+  }
+  if (numbers + variables.size() + operators + conditionals.size() !=
+      slots.size())
+    corrupt_chain();
+  bool sorted = std::is_sorted(values.begin(), values.end());
+  if (!sorted)
+    sort_values(values.data(), values.data() + values.size());
+  sort_letters(variables.data(), variables.data() + variables.size());
+
+  // The numbers move to the front slots in their slot order; a slot is read
+  // before any slot behind it is written.
+  std::size_t i = 0;
+  auto next = values.begin();
+  for (Node **slot : slots) {
+    Node *n = *slot;
+    if (n->type != TYPE_NUMBER)
+      continue;
+    if (!sorted && !std::isnan(n->data.value))
+      n->data.value = *next++;
+    *slots[i++] = n;
+  }
+  auto fill = [&](Node *n) { *slots[i++] = n; };
+  for (Node *n : variables)
+    fill(n);
+  each_operator(fill);
+  for (Node *n : conditionals)
+    fill(n);
+  return !variables.empty();
+}
+
+// Chains of up to this many operands, nearly all of them, are sorted with
+// their operands on the stack.
+constexpr std::size_t kShortChain = 8;
+
+struct ShortChain {
+  Few<Node **, kShortChain> slots;
+  Few<Node *, kShortChain> operators;
+  std::size_t nodes_left = kShortChain - 1;
+};
+
+// Adds one slot of a short chain; false for an operand that only the
+// general path judges: an empty place, a record of no known kind, or an
+// operator code outside the ranks that merging checks.
+bool add_short_slot(Node **slot, ShortChain &c) {
+  Node *n = *slot;
+  if (!n)
+    return false;
+  Kind k = kind_of(n);
+  if (k == Kind::invalid)
+    return false;
+  if (k == Kind::operator_) {
+    auto rank = static_cast<std::uint32_t>(n->data.op.operator_ - OP_ADD);
+    if (rank >= static_cast<std::uint32_t>(OperatorOrder::kCodes))
+      return false;
+    c.operators.push_back(n);
+  }
+  c.slots.push_back(slot);
+  return true;
+}
+
+// Collects the slots of the chain below `n` in the order walk_chain reports
+// them, and exchange-sorts the operator operands of every sub-chain once
+// all of them are in, innermost first: the order that OperatorOrder builds,
+// taken literally, which for a few operands is cheaper than its runs. False
+// when the chain has more than kShortChain operands (a sum of nine terms
+// takes the general path; distinct_numbers and the group families of
+// bench/ are much longer) or an operand that add_short_slot refuses; the
+// tree is not changed either way. The recursion is as deep as the chain
+// has nodes, at most kShortChain - 1.
+bool collect_short_chain(Node *n, std::int32_t op, ShortChain &c) {
+  if (c.nodes_left == 0)
+    return false;
+  --c.nodes_left;
+  Operator &o = n->data.op;
+  bool lc = is_chain_node(o.left, op), rc = is_chain_node(o.right, op);
+  std::size_t first = c.operators.size();
+  if (lc && !collect_short_chain(o.left, op, c))
+    return false;
+  if (rc && !collect_short_chain(o.right, op, c))
+    return false;
+  if (!lc && !add_short_slot(&o.left, c))
+    return false;
+  if (!rc && !add_short_slot(&o.right, c))
+    return false;
+  auto code = [](const Node *x) { return x->data.op.operator_; };
+  Few<Node *, kShortChain> &v = c.operators;
+  for (std::size_t i = first; i < v.size(); ++i)
+    for (std::size_t j = i + 1; j < v.size(); ++j)
+      if (code(v[j]) < code(v[i]))
+        std::swap(v[i], v[j]);
+  return true;
 }
 
 // Puts one whole chain into canonical order and queues its compound
 // operands, whose own chains are sorted independently. Tells whether the
 // chain has a letter among its operands.
-bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &queued) {
+bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &queued,
+                bool short_chains) {
+  ShortChain chain;
+  if (short_chains && collect_short_chain(top, op, chain)) {
+    Few<long double, kShortChain> values;
+    Few<Node *, kShortChain> variables, conditionals;
+    return arrange_chain(
+        chain.slots,
+        [&chain](auto fill) {
+          for (Node *n : chain.operators)
+            fill(n);
+        },
+        values, variables, conditionals, queued);
+  }
+
   Scratch<Node **, struct SlotsTag> slots;
   Scratch<OperatorOrder, struct OrdersTag> orders;
   auto add = [](OperatorOrder &order, Node *operand) {
@@ -129,65 +294,12 @@ bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &queued) {
         }
         }
       });
-
-  // As the exchange sort does, the number records stay in slot order and
-  // their values move: sorting a plain array of values spares chasing every
-  // record. A NaN compares false with everything, so the exchange sorts
-  // never move one: NaNs keep their places, the other values ascend.
   Scratch<long double, struct NumberValuesTag> values;
   Scratch<Node *, struct VariablesTag> variables;
   Scratch<Node *, struct ConditionalsTag> conditionals;
-  std::size_t numbers = 0, operators = 0;
-  for (Node **slot : *slots) {
-    Node *n = *slot;
-    switch (kind_of(n)) {
-    case Kind::number:
-      ++numbers;
-      if (!std::isnan(n->data.value))
-        values->push_back(n->data.value);
-      break;
-    case Kind::variable:
-      variables->push_back(n);
-      break;
-    case Kind::conditional:
-      conditionals->push_back(n);
-      queued.push_back(n);
-      break;
-    case Kind::operator_:
-      ++operators;
-      queued.push_back(n);
-      break;
-    case Kind::invalid:
-      corrupt_chain();
-    }
-  }
-  if (numbers + variables->size() + operators + conditionals->size() !=
-      slots->size())
-    corrupt_chain();
-  bool sorted = std::is_sorted(values->begin(), values->end());
-  if (!sorted)
-    sort_values(*values);
-  sort_letters(*variables);
-
-  // The numbers move to the front slots in their slot order; a slot is read
-  // before any slot behind it is written.
-  std::size_t i = 0;
-  auto next = values->begin();
-  for (Node **slot : *slots) {
-    Node *n = *slot;
-    if (n->type != TYPE_NUMBER)
-      continue;
-    if (!sorted && !std::isnan(n->data.value))
-      n->data.value = *next++;
-    *(*slots)[i++] = n;
-  }
-  auto fill = [&](Node *n) { *(*slots)[i++] = n; };
-  for (Node *n : *variables)
-    fill(n);
-  orders->back().each(fill);
-  for (Node *n : *conditionals)
-    fill(n);
-  return !variables->empty();
+  return arrange_chain(
+      *slots, [&orders](auto fill) { orders->back().each(fill); }, *values,
+      *variables, *conditionals, queued);
 }
 
 // The class of an operand in canonical order.
@@ -236,19 +348,9 @@ bool sort_pair(Node *n, std::vector<Node *> &queued) {
   return cl == 1 || cr == 1;
 }
 
-} // namespace
-
-List *get_operands(Node *root, std::int32_t op) {
-  if (!is_chain_node(root, op))
-    return nullptr;
-  List *l = new_list();
-  walk_chain(
-      root, op, [l](Node *, Node **slot) { add_node(l, *slot); },
-      [](Node *, Shape) {});
-  return l;
-}
-
-bool sort_tree_has_variables(Node *root) {
+// The sort of sort_tree_has_variables, which sorts short chains on the stack
+// unless told not to.
+bool sort_all(Node *root, bool short_chains) {
   // A chain is sorted whole when it is met at its head, and goes no further:
   // its operands that have operands of their own are queued, and each is met
   // in turn; so are the operands of any other operator or conditional, which
@@ -281,11 +383,27 @@ bool sort_tree_has_variables(Node *root) {
     bool letters =
         shape_of(n, op) == NO_CHAIN && n->data.op.left && n->data.op.right
             ? sort_pair(n, *queued)
-            : sort_chain(n, op, *queued);
+            : sort_chain(n, op, *queued, short_chains);
     variables = variables || letters;
   }
   return variables;
 }
+
+} // namespace
+
+List *get_operands(Node *root, std::int32_t op) {
+  if (!is_chain_node(root, op))
+    return nullptr;
+  List *l = new_list();
+  walk_chain(
+      root, op, [l](Node *, Node **slot) { add_node(l, *slot); },
+      [](Node *, Shape) {});
+  return l;
+}
+
+bool sort_tree_has_variables(Node *root) { return sort_all(root, true); }
+
+bool sort_tree_generally(Node *root) { return sort_all(root, false); }
 
 void sort_tree(Node *root) { sort_tree_has_variables(root); }
 

@@ -25,6 +25,10 @@ List *get_operands(Node *root, std::int32_t op);
 void sort_tree(Node *root);
 /// The same, telling on the way whether the tree holds a variable.
 bool sort_tree_has_variables(Node *root);
+/// The same again, but every chain of more than one node goes through the
+/// general path, however short: the tests hold the quicker path of short
+/// chains against it.
+bool sort_tree_generally(Node *root);
 
 inline bool is_chain_node(const Node *n, std::int32_t op) {
   return n && n->type == TYPE_OPERATOR && n->data.op.operator_ == op;

@@ -2,7 +2,9 @@
 #include "order.h"
 
 #include "list.h"
+#include "reference.h"
 #include "test_util.h"
+#include "walk.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@ namespace {
 
 using test::bracketed;
 using test::cond;
+using test::kInf;
 using test::kNaN;
 using test::listed;
 using test::num;
@@ -240,6 +244,129 @@ TEST(Order, SortTreeLeavesAnOrderedChainAsItIs) {
   for (Element *e = after->first; e; e = e->next)
     contents.push_back(e->node);
   EXPECT_EQ(contents, slots);
+}
+
+// Random sums and products for the path that sorts short chains on the
+// stack: chains of 2 to 12 operands, on both sides of the length where the
+// general path takes over, grouped every way, whose operands are numbers
+// (NaN, zeros of both signs, repeats), letters, operators of every code,
+// many of them of one code, conditionals and chains of the other operator.
+class ChainMaker {
+public:
+  explicit ChainMaker(unsigned seed) : rng_(seed) {}
+
+  // A chain of `operands` operands of `code`, grouped at random.
+  Node *chain(char code, std::size_t operands, int depth) {
+    std::vector<Node *> parts;
+    for (std::size_t i = 0; i < operands; ++i)
+      parts.push_back(operand(code, depth));
+    while (parts.size() > 1) {
+      std::size_t i = pick(parts.size() - 1);
+      parts[i] = op(code, parts[i], parts[i + 1]);
+      parts.erase(parts.begin() + static_cast<long>(i) + 1);
+    }
+    return parts[0];
+  }
+
+private:
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+  }
+
+  // An operand of a chain of `code`, which is never a node of `code`.
+  Node *operand(char code, int depth) {
+    static const long double kValues[] = {0,   -0.0L, 1,    2,    2,    -3,
+                                          0.5, 7,     kNaN, kInf, -kInf};
+    static const char kLetters[] = "abxyZ\xe9";
+    static const char kOperators[] = "---//^^E+*";
+    char other = code == '+' ? '*' : '+';
+    switch (pick(depth < 2 ? 6 : 2)) {
+    case 0:
+      return num(kValues[pick(std::size(kValues))]);
+    case 1:
+      return var(kLetters[pick(std::size(kLetters) - 1)]);
+    case 2:
+    case 3: {
+      char c = kOperators[pick(std::size(kOperators) - 1)];
+      return op(c == code ? '-' : c, operand(other, depth + 1),
+                operand(other, depth + 1));
+    }
+    case 4:
+      return chain(other, 2 + pick(10), depth + 1);
+    default:
+      return cond(operand(other, depth + 1), operand(other, depth + 1),
+                  operand(other, depth + 1));
+    }
+  }
+
+  std::mt19937 rng_;
+};
+
+// The records of the tree in pre-order. With the kind of each record, which
+// tells how many children follow it, this fixes the tree of a formula
+// without empty places.
+std::vector<const Node *> records(const Node *root) {
+  std::vector<const Node *> out;
+  walk<struct RecordsTag>(root,
+                          [&out](const Node *n, Event e, const Node *, int) {
+                            if (e == ENTER)
+                              out.push_back(n);
+                            return NEXT;
+                          });
+  return out;
+}
+
+bool holds_letter(const Node *root) {
+  for (const Node *n : records(root))
+    if (n->type == TYPE_VARIABLE)
+      return true;
+  return false;
+}
+
+TEST(Order, ShortChainsSortAsTheGeneralPathDoes) {
+  ChainMaker maker(21);
+  for (int round = 0; round < 4000; ++round) {
+    char code = round % 2 ? '*' : '+';
+    std::size_t operands = 2 + static_cast<std::size_t>(round / 2) % 11;
+    TreePtr quick(maker.chain(code, operands, 0));
+    TreePtr general(copy_tree(quick.get()));
+    // Records are compared by their places before the sort: the number
+    // records of a chain keep theirs and trade values, the others move.
+    std::map<const Node *, const Node *> twin;
+    std::vector<const Node *> from = records(quick.get()),
+                              to = records(general.get());
+    for (std::size_t i = 0; i < from.size(); ++i)
+      twin[from[i]] = to[i];
+    SCOPED_TRACE(bracketed(quick.get()));
+    bool letters = sort_tree_has_variables(quick.get());
+    EXPECT_EQ(letters, sort_tree_generally(general.get()));
+    EXPECT_EQ(letters, holds_letter(quick.get()));
+    auto same = [](const Node *x, const Node *y) {
+      if (x->type != y->type)
+        return false;
+      switch (kind_of(x)) {
+      case Kind::number:
+        return reference::value_bits(x->data.value) ==
+               reference::value_bits(y->data.value);
+      case Kind::variable:
+        return x->data.name == y->data.name;
+      case Kind::operator_:
+        return x->data.op.operator_ == y->data.op.operator_;
+      case Kind::conditional:
+      case Kind::invalid:
+        break;
+      }
+      return true;
+    };
+    from = records(quick.get());
+    to = records(general.get());
+    ASSERT_EQ(from.size(), to.size());
+    for (std::size_t i = 0; i < from.size(); ++i)
+      ASSERT_TRUE(twin.at(from[i]) == to[i] && same(from[i], to[i]))
+          << "record " << i << "\n"
+          << reference::bracketed(quick.get()) << "\n"
+          << reference::bracketed(general.get());
+  }
 }
 
 } // namespace
