@@ -340,11 +340,16 @@ bool sort_pair(Node *n, std::vector<Node *> &queued) {
       break;
     }
   }
-  if (swap)
+  if (swap) {
     std::swap(o.left, o.right);
-  for (Node *k : {o.left, o.right})
-    if (arity_of(k) > 0)
-      queued.push_back(k);
+    std::swap(cl, cr);
+  }
+  // Operators and conditionals, the last two classes, have operands of
+  // their own.
+  if (cl >= 2)
+    queued.push_back(o.left);
+  if (cr >= 2)
+    queued.push_back(o.right);
   return cl == 1 || cr == 1;
 }
 
@@ -359,31 +364,38 @@ bool sort_all(Node *root, bool short_chains) {
   // order in which they are met does not matter.
   bool variables = false;
   Scratch<Node *, struct SortQueueTag> queued;
+  // The queue holds operators and conditionals only.
   auto meet = [&](Node *n) {
+    if (!n)
+      return;
     if (n->type == TYPE_VARIABLE)
       variables = true;
-    else if (arity_of(n) > 0)
+    else if (n->type == TYPE_OPERATOR || n->type == TYPE_CONDITIONAL)
       queued->push_back(n);
   };
-  if (root)
-    meet(root);
+  meet(root);
   while (!queued->empty()) {
     Node *n = queued->back();
     queued->pop_back();
-    const Op *o =
-        n->type == TYPE_OPERATOR ? op_of(n->data.op.operator_) : nullptr;
-    if (!o || !o->exchangeable) {
-      // From the last child to the first, so that they are met in order.
-      for (int i = arity_of(n); i-- > 0;)
-        if (Node *child = *child_slot(n, i))
-          meet(child);
+    // The children are met from the last to the first, so that they are
+    // taken from the queue in order.
+    if (n->type == TYPE_CONDITIONAL) {
+      meet(n->data.con.false_);
+      meet(n->data.con.true_);
+      meet(n->data.con.condition);
       continue;
     }
-    std::int32_t op = n->data.op.operator_;
-    bool letters =
-        shape_of(n, op) == NO_CHAIN && n->data.op.left && n->data.op.right
-            ? sort_pair(n, *queued)
-            : sort_chain(n, op, *queued, short_chains);
+    Operator &o = n->data.op;
+    const Op *row = op_of(o.operator_);
+    if (!row || !row->exchangeable) {
+      meet(o.right);
+      meet(o.left);
+      continue;
+    }
+    bool pair = o.left && o.right && !is_chain_node(o.left, o.operator_) &&
+                !is_chain_node(o.right, o.operator_);
+    bool letters = pair ? sort_pair(n, *queued)
+                        : sort_chain(n, o.operator_, *queued, short_chains);
     variables = variables || letters;
   }
   return variables;
