@@ -116,47 +116,19 @@ private:
   std::size_t size_ = 0;
 };
 
-// Puts the operands of one chain into canonical order, given its slots in
-// slot order and a call that visits its operator operands in the order
-// that the exchange sorts leave, and queues its compound operands, whose
-// own chains are sorted independently. The three buffers come empty.
-// Tells whether the chain has a letter among its operands.
+// Puts the operands of one chain back into its slots in canonical order,
+// given its slots in slot order; the values of its numbers that are not NaN
+// and its variables, both in slot order; a call that visits its operator
+// operands in the order that the exchange sorts leave; and its
+// conditionals. Tells whether the chain has a letter among its operands.
 template <typename Slots, typename Values, typename Nodes,
           typename EachOperator>
-bool arrange_chain(const Slots &slots, EachOperator each_operator,
-                   Values &values, Nodes &variables, Nodes &conditionals,
-                   std::vector<Node *> &queued) {
+bool place_operands(const Slots &slots, Values &values, Nodes &variables,
+                    EachOperator each_operator, const Nodes &conditionals) {
   // As the exchange sort does, the number records stay in slot order and
   // their values move: sorting a plain array of values spares chasing every
   // record. A NaN compares false with everything, so the exchange sorts
   // never move one: NaNs keep their places, the other values ascend.
-  std::size_t numbers = 0, operators = 0;
-  for (Node **slot : slots) {
-    Node *n = *slot;
-    switch (kind_of(n)) {
-    case Kind::number:
-      ++numbers;
-      if (!std::isnan(n->data.value))
-        values.push_back(n->data.value);
-      break;
-    case Kind::variable:
-      variables.push_back(n);
-      break;
-    case Kind::conditional:
-      conditionals.push_back(n);
-      queued.push_back(n);
-      break;
-    case Kind::operator_:
-      ++operators;
-      queued.push_back(n);
-      break;
-    case Kind::invalid:
-      corrupt_chain();
-    }
-  }
-  if (numbers + variables.size() + operators + conditionals.size() !=
-      slots.size())
-    corrupt_chain();
   bool sorted = std::is_sorted(values.begin(), values.end());
   if (!sorted)
     sort_values(values.data(), values.data() + values.size());
@@ -187,27 +159,41 @@ bool arrange_chain(const Slots &slots, EachOperator each_operator,
 // their operands on the stack.
 constexpr std::size_t kShortChain = 8;
 
+// A short chain as it is collected: its slots, and its operands by kind.
 struct ShortChain {
   Few<Node **, kShortChain> slots;
-  Few<Node *, kShortChain> operators;
+  Few<long double, kShortChain> values; // of the numbers that are not NaN
+  Few<Node *, kShortChain> variables, operators, conditionals;
   std::size_t nodes_left = kShortChain - 1;
 };
 
-// Adds one slot of a short chain; false for an operand that only the
-// general path judges: an empty place, a record of no known kind, or an
-// operator code outside the ranks that merging checks.
+// Adds one slot of a short chain and its operand; false for an operand
+// that only the general path judges: an empty place, a record of no known
+// kind, or an operator code outside the ranks that merging checks.
 bool add_short_slot(Node **slot, ShortChain &c) {
   Node *n = *slot;
   if (!n)
     return false;
-  Kind k = kind_of(n);
-  if (k == Kind::invalid)
-    return false;
-  if (k == Kind::operator_) {
+  switch (kind_of(n)) {
+  case Kind::number:
+    if (!std::isnan(n->data.value))
+      c.values.push_back(n->data.value);
+    break;
+  case Kind::variable:
+    c.variables.push_back(n);
+    break;
+  case Kind::operator_: {
     auto rank = static_cast<std::uint32_t>(n->data.op.operator_ - OP_ADD);
     if (rank >= static_cast<std::uint32_t>(OperatorOrder::kCodes))
       return false;
     c.operators.push_back(n);
+    break;
+  }
+  case Kind::conditional:
+    c.conditionals.push_back(n);
+    break;
+  case Kind::invalid:
+    return false;
   }
   c.slots.push_back(slot);
   return true;
@@ -253,15 +239,17 @@ bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &queued,
                 bool short_chains) {
   ShortChain chain;
   if (short_chains && collect_short_chain(top, op, chain)) {
-    Few<long double, kShortChain> values;
-    Few<Node *, kShortChain> variables, conditionals;
-    return arrange_chain(
-        chain.slots,
+    for (Node *n : chain.operators)
+      queued.push_back(n);
+    for (Node *n : chain.conditionals)
+      queued.push_back(n);
+    return place_operands(
+        chain.slots, chain.values, chain.variables,
         [&chain](auto fill) {
           for (Node *n : chain.operators)
             fill(n);
         },
-        values, variables, conditionals, queued);
+        chain.conditionals);
   }
 
   Scratch<Node **, struct SlotsTag> slots;
@@ -294,12 +282,40 @@ bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &queued,
         }
         }
       });
+
   Scratch<long double, struct NumberValuesTag> values;
   Scratch<Node *, struct VariablesTag> variables;
   Scratch<Node *, struct ConditionalsTag> conditionals;
-  return arrange_chain(
-      *slots, [&orders](auto fill) { orders->back().each(fill); }, *values,
-      *variables, *conditionals, queued);
+  std::size_t numbers = 0, operators = 0;
+  for (Node **slot : *slots) {
+    Node *n = *slot;
+    switch (kind_of(n)) {
+    case Kind::number:
+      ++numbers;
+      if (!std::isnan(n->data.value))
+        values->push_back(n->data.value);
+      break;
+    case Kind::variable:
+      variables->push_back(n);
+      break;
+    case Kind::conditional:
+      conditionals->push_back(n);
+      queued.push_back(n);
+      break;
+    case Kind::operator_:
+      ++operators;
+      queued.push_back(n);
+      break;
+    case Kind::invalid:
+      corrupt_chain();
+    }
+  }
+  if (numbers + variables->size() + operators + conditionals->size() !=
+      slots->size())
+    corrupt_chain();
+  return place_operands(
+      *slots, *values, *variables,
+      [&orders](auto fill) { orders->back().each(fill); }, *conditionals);
 }
 
 // The class of an operand in canonical order.
