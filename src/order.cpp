@@ -169,7 +169,7 @@ struct ShortChain {
 
 // Adds one slot of a short chain and its operand; false for an operand
 // that only the general path judges: an empty place, a record of no known
-// kind, or an operator code outside the ranks that merging checks.
+// kind, or an operator code that OperatorOrder refuses.
 bool add_short_slot(Node **slot, ShortChain &c) {
   Node *n = *slot;
   if (!n)
@@ -183,8 +183,8 @@ bool add_short_slot(Node **slot, ShortChain &c) {
     c.variables.push_back(n);
     break;
   case Kind::operator_: {
-    auto rank = static_cast<std::uint32_t>(n->data.op.operator_ - OP_ADD);
-    if (rank >= static_cast<std::uint32_t>(OperatorOrder::kCodes))
+    std::int32_t code = n->data.op.operator_;
+    if (code < OP_ADD || code >= OP_ADD + OperatorOrder::kCodes)
       return false;
     c.operators.push_back(n);
     break;
