@@ -76,6 +76,14 @@ namespace {
 
 std::int32_t code_of(const Node *n) { return n->data.op.operator_; }
 
+// The exchange sort itself, for a few elements.
+void exchange_sort(Node **v, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i)
+    for (std::size_t j = i + 1; j < size; ++j)
+      if (code_of(v[j]) < code_of(v[i]))
+        std::swap(v[i], v[j]);
+}
+
 using Run = OperatorOrder::Run;
 
 // A falling sequence, as its runs of equal codes.
@@ -175,11 +183,25 @@ std::size_t OperatorOrder::find(std::int32_t key) {
   return at;
 }
 
+void OperatorOrder::spill() {
+  if (!runs_.empty())
+    return;
+  // The few are sorted, so that each run gets its elements in order.
+  for (std::size_t i = 0; i < size_; ++i)
+    runs_[find(code_of(few_[i]))].push_back(few_[i]);
+}
+
 void OperatorOrder::insert(Node *x) {
   // Operator codes are few and small; anything else is a broken tree.
   std::int32_t key = code_of(x);
   if (key < OP_ADD || key >= OP_ADD + kCodes)
     corrupt_chain();
+  if (runs_.empty() && size_ < kFew) {
+    few_[size_++] = x;
+    exchange_sort(few_, size_);
+    return;
+  }
+  spill();
   // The new element goes after its equals, and each run of larger codes
   // turns by one place.
   std::size_t at = find(key);
@@ -194,11 +216,22 @@ OperatorOrder OperatorOrder::merge(OperatorOrder a, OperatorOrder b) {
     return b;
   if (b.empty())
     return a;
+  if (a.runs_.empty() && b.runs_.empty() && a.size_ + b.size_ <= kFew) {
+    for (std::size_t i = 0; i < b.size_; ++i)
+      a.few_[a.size_++] = b.few_[i];
+    exchange_sort(a.few_, a.size_);
+    return a;
+  }
   // The bubble touches each of S's elements a few times, while the other
   // merge sorts all of R's part again: it serves only when R is much the
   // shorter. Either way the cost is that of the shorter, within twice.
-  if (a.size() > 2 * b.size())
+  // The side that is read is read through each(); the side that the result
+  // is built in needs its runs.
+  if (a.size() > 2 * b.size()) {
+    a.spill();
     return merge_short_right(std::move(a), b);
+  }
+  b.spill();
   return merge_short_left(a, std::move(b));
 }
 

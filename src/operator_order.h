@@ -30,6 +30,11 @@ public:
   static OperatorOrder merge(OperatorOrder a, OperatorOrder b);
 
   template <typename Visit> void each(Visit visit) const {
+    if (runs_.empty()) {
+      for (std::size_t i = 0; i < size_; ++i)
+        visit(few_[i]);
+      return;
+    }
     for (const Run &r : runs_)
       r.each(visit);
   }
@@ -59,14 +64,24 @@ public:
 private:
   // The index of the run of `key`, made when there is none.
   std::size_t find(std::int32_t key);
+  // Moves the few elements held in place into runs.
+  void spill();
 
   static OperatorOrder merge_short_right(OperatorOrder s,
                                          const OperatorOrder &r);
   static OperatorOrder merge_short_left(const OperatorOrder &s,
                                         OperatorOrder r);
 
-  std::vector<Run> runs_; // ascending codes
+  // Most orders are those of a group's own chain, of two or three operands,
+  // as in (x*y+z/w)+...: up to kFew elements are held in place, sorted by
+  // the exchange sort as it is written, and go into runs, which allocate,
+  // only when the order grows past them or takes a merge into runs. Every
+  // long chain, as the sum of bench/'s group_letters, takes runs.
+  static constexpr std::size_t kFew = 3;
+
+  std::vector<Run> runs_; // ascending codes; empty while few_ holds them
   std::size_t size_ = 0;
+  Node *few_[kFew] = {};
 };
 
 } // namespace quorvex
