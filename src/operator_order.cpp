@@ -66,6 +66,7 @@
 #include "operator_order.h"
 
 #include "order.h"
+#include "scratch.h"
 
 #include <algorithm>
 #include <utility>
@@ -237,7 +238,10 @@ OperatorOrder OperatorOrder::merge(OperatorOrder a, OperatorOrder b) {
 
 OperatorOrder OperatorOrder::merge_short_right(OperatorOrder s,
                                                const OperatorOrder &r) {
-  std::vector<Node *> ascending; // A, from `a` on
+  // The merges borrow their working vectors: a chain of groups merges once
+  // for every group.
+  Scratch<Node *, struct RightAscendingTag> ascending_;
+  std::vector<Node *> &ascending = *ascending_; // A, from `a` on
   r.each([&ascending](Node *n) { ascending.push_back(n); });
   std::size_t a = 0;
   Falling falling; // F
@@ -255,7 +259,8 @@ OperatorOrder OperatorOrder::merge_short_right(OperatorOrder s,
         a < ascending.size() ? code_of(ascending[a]) : OP_ADD + kCodes;
     return falling.empty() ? l : std::min(l, falling.least());
   };
-  std::vector<Node *> landed; // what R's part gives up
+  Scratch<Node *, struct LandedTag> landed_;
+  std::vector<Node *> &landed = *landed_; // what R's part gives up
   for (Run &run : s.runs_)
     while (run.size() > 0 && least() < run.key)
       landed.push_back(step(run.pop_front()));
@@ -275,7 +280,8 @@ OperatorOrder OperatorOrder::merge_short_right(OperatorOrder s,
 
 OperatorOrder OperatorOrder::merge_short_left(const OperatorOrder &s,
                                               OperatorOrder r) {
-  std::vector<Node *> ascending; // P, from `p` on
+  Scratch<Node *, struct LeftAscendingTag> ascending_;
+  std::vector<Node *> &ascending = *ascending_; // P, from `p` on
   ascending.reserve(s.size());
   s.each([&ascending](Node *n) { ascending.push_back(n); });
   std::size_t p = 0;
@@ -295,7 +301,8 @@ OperatorOrder OperatorOrder::merge_short_left(const OperatorOrder &s,
            (code_of(ascending[p]) == code_of(ascending.back()) &&
             (falling.empty() || code_of(ascending[p]) >= falling.greatest()));
   };
-  std::vector<Node *> given; // what D gives up, in order
+  Scratch<Node *, struct GivenTag> given_;
+  std::vector<Node *> &given = *given_; // what D gives up, in order
   std::size_t run = 0;
   while (p < ascending.size() || !falling.empty()) {
     std::int32_t c = run < r.runs_.size() ? r.runs_[run].key : OP_ADD + kCodes;
