@@ -64,52 +64,124 @@ long double by_recursion(const Node *n, int depth) {
   }
 }
 
+// The value of a conditional, which is then released whole by delete_tree.
+long double take_conditional(Node *n, int depth) {
+  long double v = by_recursion(n, depth);
+  delete_tree(n);
+  return v;
+}
+
+// The operator `n`'s record, released after its leaf operands (delete_tree's
+// order), once what its value needs has been read from it: its code, its
+// compound operands (null where an operand was a leaf) and the values of
+// its leaf operands.
+struct Taken {
+  std::int32_t code;
+  Node *left, *right;
+  long double left_value, right_value;
+};
+
+Taken take_record(Node *n) {
+  // The release reuses the record's fields, so they are read first.
+  Taken t{n->data.op.operator_, n->data.op.left, n->data.op.right, 0, 0};
+  if (arity_of(t.left) == 0) {
+    t.left_value = leaf_value(t.left);
+    release_node(t.left);
+    t.left = nullptr;
+  }
+  if (arity_of(t.right) == 0) {
+    t.right_value = leaf_value(t.right);
+    release_node(t.right);
+    t.right = nullptr;
+  }
+  release_node(n);
+  return t;
+}
+
+// What take_value does below kRecursionDepth, for the operator `root`: the
+// same values and the same order of release, on a stack of frames instead
+// of the machine's, so that a tree of any depth is still evaluated as it is
+// released, in one pass, not by the walk and then by delete_tree. A
+// conditional down there is evaluated whole and then released, as above.
+long double take_by_frames(Node *root) {
+  struct Frame {
+    Node *left; // the compound left operand, once the right one is done
+    std::int32_t code;
+    bool has_right; // `value` is the right operand's, else the left's
+    long double value;
+  };
+  Scratch<Frame, struct TakeTag> frames;
+  Node *n = root;
+  long double v;
+  for (;;) {
+    // Down: `n` is a compound operand whose value is wanted.
+    if (n->type != TYPE_OPERATOR) {
+      v = take_conditional(n, 0);
+    } else {
+      Taken t = take_record(n);
+      if (t.right) {
+        // The right operand first, as delete_tree releases it first.
+        frames->push_back(Frame{t.left, t.code, false, t.left_value});
+        n = t.right;
+        continue;
+      }
+      if (t.left) {
+        frames->push_back(Frame{nullptr, t.code, true, t.right_value});
+        n = t.left;
+        continue;
+      }
+      v = apply(t.code, t.left_value, t.right_value);
+    }
+    // Up: `v` is the value of the operand last taken.
+    for (;;) {
+      if (frames->empty())
+        return v;
+      Frame &f = frames->back();
+      if (f.left) {
+        // The right operand is done; the compound left one comes next.
+        n = f.left;
+        f.left = nullptr;
+        f.has_right = true;
+        f.value = v;
+        break;
+      }
+      v = f.has_right ? apply(f.code, v, f.value) : apply(f.code, f.value, v);
+      frames->pop_back();
+    }
+  }
+}
+
 // The value of `n`, whose records are released in the order in which
 // delete_tree releases them (node.cpp says why that order matters): the
 // leaf children from left to right, then the node, then its compound
 // children from right to left, each before its own children. A tree is so
 // walked once, not once to be evaluated and once to be released. A
-// conditional, rare in formulas, and a sub-tree that starts kRecursionDepth
-// levels down are evaluated whole and then released by delete_tree, which
-// keeps the order. bench/'s number_conditionals, (0?2/4:4*5)+..., takes
-// that general path for every conditional, and its group_numbers, a sum
-// chain as deep as it has groups, for all but the chain's top levels.
+// conditional, rare in formulas, is evaluated whole and then released by
+// delete_tree, which keeps the order; bench/'s number_conditionals,
+// (0?2/4:4*5)+..., takes that path for every conditional. A sub-tree that
+// starts kRecursionDepth levels down goes on a stack of frames, which
+// bench/'s group_numbers, a sum chain as deep as it has groups, takes for
+// all but the chain's top levels.
 long double take_value(Node *n, int depth) {
   switch (n->type) {
   case TYPE_OPERATOR:
     if (depth > 0)
       break;
-    [[fallthrough]];
-  case TYPE_CONDITIONAL: {
-    long double v = by_recursion(n, depth);
-    delete_tree(n);
-    return v;
-  }
+    return take_by_frames(n);
+  case TYPE_CONDITIONAL:
+    return take_conditional(n, depth);
   default: {
     long double v = leaf_value(n);
     release_node(n);
     return v;
   }
   }
-  // The release reuses the record's fields, so they are read first.
-  std::int32_t code = n->data.op.operator_;
-  Node *l = n->data.op.left, *r = n->data.op.right;
-  bool l_leaf = arity_of(l) == 0, r_leaf = arity_of(r) == 0;
-  long double lv = 0, rv = 0;
-  if (l_leaf) {
-    lv = leaf_value(l);
-    release_node(l);
-  }
-  if (r_leaf) {
-    rv = leaf_value(r);
-    release_node(r);
-  }
-  release_node(n);
-  if (!r_leaf)
-    rv = take_value(r, depth - 1);
-  if (!l_leaf)
-    lv = take_value(l, depth - 1);
-  return apply(code, lv, rv);
+  Taken t = take_record(n);
+  if (t.right)
+    t.right_value = take_value(t.right, depth - 1);
+  if (t.left)
+    t.left_value = take_value(t.left, depth - 1);
+  return apply(t.code, t.left_value, t.right_value);
 }
 
 } // namespace

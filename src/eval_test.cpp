@@ -117,35 +117,72 @@ TEST(Eval, RecursionGivesTheWalksValueBitForBit) {
   }
 }
 
+// Checks calculate_and_delete_children on `root`, which it consumes, against
+// the walk's value on a copy and delete_tree on each child of the copy in
+// turn: the same value bits, the same reports, and where the allocator
+// shows it, the records released in delete_tree's order.
+void expect_evaluation_then_release(Node *root, bool shows_order) {
+  Node *copy = copy_tree(root);
+  std::string want = value_bits(calculate_by_walk(copy));
+  std::string want_err = captured([&] {
+                           for (int k = 0; k < arity_of(copy); ++k)
+                             delete_tree(*child_slot(copy, k));
+                         }).err;
+  delete_node(copy);
+  std::vector<const Node *> order;
+  for (int k = 0; k < arity_of(root); ++k)
+    test::release_order(*child_slot(root, k), order);
+  long double got = 0;
+  std::string err =
+      captured([&] { got = calculate_and_delete_children(root); }).err;
+  std::vector<const Node *> next = test::next_records(order.size());
+  delete_node(root);
+  EXPECT_EQ(value_bits(got), want);
+  EXPECT_EQ(err, want_err);
+  if (shows_order) {
+    EXPECT_TRUE(std::equal(order.begin(), order.end(), next.rbegin()));
+  }
+}
+
 TEST(Eval, CalculateAndDeleteChildrenIsEvaluationThenRelease) {
-  // Against the walk's value on a copy, and delete_tree on each child of
-  // the copy in turn: the same value bits, the same reports, and where the
-  // allocator shows it, the records released in delete_tree's order.
   bool shows_order = test::records_come_back_in_reverse();
   test::RandomTrees random(12);
   for (int i = 0; i < 3000; ++i) {
     SCOPED_TRACE(i);
-    Node *root = random.tree(1 + i % 50);
-    Node *copy = copy_tree(root);
-    std::string want = value_bits(calculate_by_walk(copy));
-    std::string want_err = captured([&] {
-                             for (int k = 0; k < arity_of(copy); ++k)
-                               delete_tree(*child_slot(copy, k));
-                           }).err;
-    delete_node(copy);
-    std::vector<const Node *> order;
-    for (int k = 0; k < arity_of(root); ++k)
-      test::release_order(*child_slot(root, k), order);
-    long double got = 0;
-    std::string err =
-        captured([&] { got = calculate_and_delete_children(root); }).err;
-    std::vector<const Node *> next = test::next_records(order.size());
-    delete_node(root);
-    EXPECT_EQ(value_bits(got), want);
-    EXPECT_EQ(err, want_err);
-    if (shows_order) {
-      EXPECT_TRUE(std::equal(order.begin(), order.end(), next.rbegin()));
+    expect_evaluation_then_release(random.tree(1 + i % 50), shows_order);
+  }
+}
+
+TEST(Eval, DeepChainsKeepTheirOperandsApart) {
+  // Chains far deeper than the recursion goes, of differences, quotients
+  // and powers whose values stay finite, so that an operand taken for the
+  // other changes the value: at each level the chain goes on to the left or
+  // to the right, and the operand beside it is a number or a small
+  // difference.
+  bool shows_order = test::records_come_back_in_reverse();
+  std::mt19937 rng(13);
+  auto below = [&rng](unsigned n) {
+    return std::uniform_int_distribution<unsigned>(0, n - 1)(rng);
+  };
+  const long double kValues[] = {1.25L, 0.8L, 3, -2, 0.5L};
+  auto number = [&] { return num(kValues[below(5)]); };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    Node *t = number();
+    for (int level = 0, depth = 100 + 7 * round; level < depth; ++level) {
+      Node *beside = below(3) ? number() : op('-', number(), number());
+      char code = "--//+^"[below(6)];
+      if (code == '^') {
+        // A power of the chain keeps its size: t^1 or t^-1.
+        delete_tree(beside);
+        t = op('^', t, num(below(2) ? 1 : -1));
+        continue;
+      }
+      t = below(2) ? op(code, t, beside) : op(code, beside, t);
     }
+    // The chain under an operator, beside a leaf or a small difference.
+    Node *root = below(2) ? op('-', t, number()) : op('/', number(), t);
+    expect_evaluation_then_release(root, shows_order);
   }
 }
 
