@@ -6,6 +6,7 @@
 #include "walk.h"
 
 #include <cmath>
+#include <deque>
 
 namespace quorvex {
 
@@ -110,7 +111,10 @@ long double take_by_frames(Node *root) {
     bool has_right; // `value` is the right operand's, else the left's
     long double value;
   };
-  Scratch<Frame, struct TakeTag> frames;
+  // A deque grows in blocks, without copying: a vector that doubles holds
+  // its old and its new copy at once, which for a chain a million levels
+  // deep would come on top of the tree at the peak of the run.
+  std::deque<Frame> frames;
   Node *n = root;
   long double v;
   for (;;) {
@@ -121,12 +125,12 @@ long double take_by_frames(Node *root) {
       Taken t = take_record(n);
       if (t.right) {
         // The right operand first, as delete_tree releases it first.
-        frames->push_back(Frame{t.left, t.code, false, t.left_value});
+        frames.push_back(Frame{t.left, t.code, false, t.left_value});
         n = t.right;
         continue;
       }
       if (t.left) {
-        frames->push_back(Frame{nullptr, t.code, true, t.right_value});
+        frames.push_back(Frame{nullptr, t.code, true, t.right_value});
         n = t.left;
         continue;
       }
@@ -134,9 +138,9 @@ long double take_by_frames(Node *root) {
     }
     // Up: `v` is the value of the operand last taken.
     for (;;) {
-      if (frames->empty())
+      if (frames.empty())
         return v;
-      Frame &f = frames->back();
+      Frame &f = frames.back();
       if (f.left) {
         // The right operand is done; the compound left one comes next.
         n = f.left;
@@ -146,7 +150,7 @@ long double take_by_frames(Node *root) {
         break;
       }
       v = f.has_right ? apply(f.code, v, f.value) : apply(f.code, f.value, v);
-      frames->pop_back();
+      frames.pop_back();
     }
   }
 }
