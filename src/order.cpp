@@ -286,6 +286,12 @@ bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &queued,
   Scratch<long double, struct NumberValuesTag> values;
   Scratch<Node *, struct VariablesTag> variables;
   Scratch<Node *, struct ConditionalsTag> conditionals;
+  // Room for every operand at once: a vector that doubles as it fills holds
+  // its old and its new copy for a moment, which for a chain of a million
+  // numbers is the peak of the whole run. What stays unused of a large
+  // reservation is never touched, and so takes no memory.
+  values->reserve(slots->size());
+  variables->reserve(slots->size());
   std::size_t numbers = 0, operators = 0;
   for (Node **slot : *slots) {
     Node *n = *slot;
