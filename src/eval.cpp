@@ -104,7 +104,9 @@ Taken take_record(Node *n) {
 // of the machine's, so that a tree of any depth is still evaluated as it is
 // released, in one pass, not by the walk and then by delete_tree. A
 // conditional down there is evaluated whole and then released, as above.
-long double take_by_frames(Node *root) {
+// Kept out of line, so that the recursion of take_value, which every
+// formula of a file takes, does not carry this rare path at every level.
+[[gnu::noinline]] long double take_by_frames(Node *root) {
   struct Frame {
     Node *left; // the compound left operand, once the right one is done
     std::int32_t code;
