@@ -18,21 +18,8 @@ namespace quorvex {
 
 namespace grammar {
 
-namespace {
-
-// Hangs the operands under an operator node from new_operator_node, which
-// makes no other kind: set_childs would check the kind first, in a call of
-// its own, for every operator of every formula.
-inline Node *with_operands(Node *op, Node *left, Node *right) {
-  op->data.op.left = left;
-  op->data.op.right = right;
-  return op;
-}
-
-} // namespace
-
 Node *binary(char op, Node *left, Node *right) {
-  return with_operands(new_operator_node(op), left, right);
+  return set_childs(new_operator_node(op), left, right);
 }
 
 namespace {
@@ -326,7 +313,7 @@ Step binary_level(Tokenizer *t, Frame &f, TreePtr &sub) {
           f.tree.reset(binary('*', f.tree.release(), Var(t)));
     } else {
       f.tree.reset(
-          with_operands(f.pending.release(), f.tree.release(), sub.release()));
+          set_childs(f.pending.release(), f.tree.release(), sub.release()));
     }
     if (level_of(peek(t)) != level)
       return done(f.tree.release());
@@ -509,7 +496,7 @@ Node *chain(Bare &c, int depth) {
     if (!right)
       return nullptr;
     if (op) {
-      tree.reset(with_operands(op.release(), tree.release(), right));
+      tree.reset(set_childs(op.release(), tree.release(), right));
     } else {
       tree.reset(right);
       if constexpr (level == LEVEL_PRODUCT) {

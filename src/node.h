@@ -147,7 +147,8 @@ inline Node **child_slot(Node *n, int i) {
 }
 
 /// Sets the children of an operator node; any other node is left alone.
-/// Returns `root`. Inline: the parser calls it for every operator.
+/// Returns `root`. Inline: the parser hangs every operator's operands
+/// with it.
 inline Node *set_childs(Node *root, Node *left, Node *right) {
   if (root->type == TYPE_OPERATOR) {
     root->data.op.left = left;
