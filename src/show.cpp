@@ -40,7 +40,8 @@ Decimal decimal(long double v, int significant) {
   for (; *p && *p != 'e'; ++p)
     if (*p != '.')
       d.digits += *p;
-  d.exponent = std::atoi(p + 1);
+  // Only a finite value has an exponent to read; the callers pass no other.
+  d.exponent = *p == 'e' ? std::atoi(p + 1) : 0;
   while (d.digits.size() > 1 && d.digits.back() == '0')
     d.digits.pop_back();
   return d;
@@ -125,17 +126,29 @@ std::vector<std::string> forms(long double v, int significant) {
   Decimal d = decimal(v, significant);
   std::vector<std::string> texts;
   if (d.exponent >= -320 && d.exponent <= 320) {
-    Decimal m = decimal(v / scale(d.exponent), significant);
+    // Near the ends of the range a power of ten in double is inexact,
+    // infinite or zero, and so is a quotient by it: such a quotient's digits
+    // say nothing of v, and their exponent could ask for any number of
+    // zeros, so its forms are not tried.
+    long double over_exponent = v / scale(d.exponent);
+    bool mantissa = std::isnormal(over_exponent);
+    Decimal m = mantissa ? decimal(over_exponent, significant) : d;
     int shift = d.exponent + m.exponent; // m may have rounded up to 10
     // The digits read as one integer, which a double holds exactly up to
     // 2^53, where a mantissa with a point adds its fraction digits one by
     // one.
     int k = d.exponent - significant + 1;
-    Decimal whole = decimal(v / scale(k), significant);
+    long double over_place = v / scale(k);
+    bool integer = std::isnormal(over_place);
+    Decimal whole = integer ? decimal(over_place, significant) : d;
     bool plain = d.exponent >= -25 && d.exponent <= 25;
     for (int step : {0, 1, -1}) {
-      auto md = step ? neighbour(m, significant, step) : m;
-      auto wd = step ? neighbour(whole, significant, step) : whole;
+      auto md = !mantissa ? std::nullopt
+                : step    ? neighbour(m, significant, step)
+                          : std::optional<Decimal>(m);
+      auto wd = !integer ? std::nullopt
+                : step   ? neighbour(whole, significant, step)
+                         : std::optional<Decimal>(whole);
       auto pd = step ? neighbour(d, significant, step) : d;
       std::vector<std::string> these;
       if (md)

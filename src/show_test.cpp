@@ -209,6 +209,33 @@ TEST(Show, NumbersReadBackExactlyWhenALiteralCan) {
   }
 }
 
+TEST(Show, NumbersNearTheEndsOfTheRangeStayShort) {
+  // Where a power of ten in double is subnormal or zero, a quotient by it
+  // is no guide to the digits; it once made an exponent of stale bytes and
+  // gigabytes of zeros.
+  const char *const kFormulas[] = {
+      "1E-310/3",     "2.2250738585072014E-308", "1E-315/7",
+      "1E-320",       "1E308*1E300*1E300",       "1E-305/3",
+      "1E-300/1E20/7"};
+  for (const char *formula : kFormulas) {
+    SCOPED_TRACE(formula);
+    long double v = value_of(formula);
+    std::string text = show_number(v);
+    EXPECT_LE(text.size(), 60u) << text;
+    EXPECT_NEAR(static_cast<double>(value_of(text) / v), 1.0, 1e-15) << text;
+  }
+  std::mt19937_64 rng(17);
+  for (int i = 0; i < 20000; ++i) {
+    std::uint64_t bits[2] = {rng(), rng() & 0x7fff};
+    long double v;
+    std::memcpy(&v, bits, 10);
+    if (!std::isfinite(v))
+      continue;
+    std::string text = show_number(v);
+    ASSERT_LE(text.size(), 200u) << text;
+  }
+}
+
 // Random trees over the letters a, b and x, with numbers that literals give,
 // negative ones, and values without digits.
 Node *random_tree(std::mt19937 &rng, int depth) {

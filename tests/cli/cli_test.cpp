@@ -1240,6 +1240,12 @@ TEST(Cli, SimplifyPrintsTheFormulaAsReduced) {
       {{"-n", "-s", "-v", "x=y+1", "x*z"}, "", "z*(1+y)\n", "", 0},
       // -p leaves the text alone.
       {{"-s", "-p", "2", "1/8+x"}, "", "1/8+x = x+0.125\n", "", 0},
+      // Values near the subnormal range once took minutes and gigabytes.
+      {{"-n", "-s", "-v", "x=1E-310/3", "x", "2.2250738585072014E-308"},
+       "",
+       "3.3333333333333231499E-11*1E-300\n2.2250738585072014E-308\n",
+       "",
+       0},
       {{"-s", "1+"},
        "",
        "unexpected end of string\n",
