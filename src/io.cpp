@@ -5,86 +5,148 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace quorvex {
 
-void append_value(std::string &out, long double v, int precision) {
-  // Most values are moderate: for them the decimal digits come from exact
-  // 128-bit integer arithmetic, rounded half to even as printf rounds.
-  // Anything else is left to printf itself.
-  static const std::uint64_t kPowers[] = {1ull,
-                                          10ull,
-                                          100ull,
-                                          1000ull,
-                                          10000ull,
-                                          100000ull,
-                                          1000000ull,
-                                          10000000ull,
-                                          100000000ull,
-                                          1000000000ull,
-                                          10000000000ull,
-                                          100000000000ull,
-                                          1000000000000ull,
-                                          10000000000000ull,
-                                          100000000000000ull,
-                                          1000000000000000ull,
-                                          10000000000000000ull,
-                                          100000000000000000ull,
-                                          1000000000000000000ull,
-                                          10000000000000000000ull};
-  int exponent = 0;
-  long double fraction =
-      std::isfinite(v) ? std::frexp(std::fabs(v), &exponent) : 0;
-  bool moderate = std::isfinite(v) && precision >= 0 && precision <= 19 &&
-                  (v == 0 || (exponent >= -63 && exponent <= 64));
-  if (!moderate) {
-    int length = std::snprintf(nullptr, 0, "%.*Lf", precision, v);
-    std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(length) + 1);
-    std::snprintf(&out[at], static_cast<std::size_t>(length) + 1, "%.*Lf",
-                  precision, v);
-    out.pop_back();
-    return;
+namespace {
+
+__extension__ typedef unsigned __int128 u128;
+
+constexpr std::uint64_t kPowers[] = {1ull,
+                                     10ull,
+                                     100ull,
+                                     1000ull,
+                                     10000ull,
+                                     100000ull,
+                                     1000000ull,
+                                     10000000ull,
+                                     100000000ull,
+                                     1000000000ull,
+                                     10000000000ull,
+                                     100000000000ull,
+                                     1000000000000ull,
+                                     10000000000000ull,
+                                     100000000000000ull,
+                                     1000000000000000ull,
+                                     10000000000000000ull,
+                                     100000000000000000ull,
+                                     1000000000000000000ull,
+                                     10000000000000000000ull};
+constexpr int kMaxExact = 19; // the largest precision of kPowers
+
+// The digits of 00 to 99, two at a time.
+constexpr char kPairs[] = "00010203040506070809"
+                          "10111213141516171819"
+                          "20212223242526272829"
+                          "30313233343536373839"
+                          "40414243444546474849"
+                          "50515253545556575859"
+                          "60616263646566676869"
+                          "70717273747576777879"
+                          "80818283848586878889"
+                          "90919293949596979899";
+
+// Writes the `count` lowest decimal digits of `v` backwards before `p`.
+char *put_digits(char *p, std::uint64_t v, int count) {
+  for (; count >= 2; count -= 2, v /= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (v % 100), 2);
   }
-  __extension__ typedef unsigned __int128 u128;
-  // |v| is mantissa * 2^-shift exactly.
-  auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-  int shift = v == 0 ? 0 : 64 - exponent;
-  u128 scaled = static_cast<u128>(mantissa) * kPowers[precision];
-  u128 units = scaled;
-  if (shift > 0) {
-    units = scaled >> shift;
-    u128 rest = scaled - (units << shift);
-    u128 half = static_cast<u128>(1) << (shift - 1);
-    if (rest > half || (rest == half && (units & 1)))
-      ++units;
-  }
-  u128 whole = units / kPowers[precision];
-  auto decimals = static_cast<std::uint64_t>(units % kPowers[precision]);
-  char digits[64];
-  char *end = digits + sizeof digits, *p = end;
-  for (int i = 0; i < precision; ++i, decimals /= 10)
-    *--p = static_cast<char>('0' + decimals % 10);
-  if (precision > 0)
-    *--p = '.';
-  // Whole parts that fit 64 bits spare the slow 128-bit division.
-  if (whole >> 64 == 0) {
-    auto small = static_cast<std::uint64_t>(whole);
-    do {
-      *--p = static_cast<char>('0' + small % 10);
-      small /= 10;
-    } while (small != 0);
-  } else {
-    do {
-      *--p = static_cast<char>('0' + static_cast<int>(whole % 10));
-      whole /= 10;
-    } while (whole != 0);
-  }
-  if (std::signbit(v))
-    *--p = '-';
-  out.append(p, end);
+  if (count > 0)
+    *--p = static_cast<char>('0' + v % 10);
+  return p;
 }
 
+// Writes every decimal digit of `v`, at least one, backwards before `p`.
+char *put_number(char *p, std::uint64_t v) {
+  while (v >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * v, 2);
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  return p;
+}
+
+void append_by_printf(std::string &out, long double v, int precision) {
+  int length = std::snprintf(nullptr, 0, "%.*Lf", precision, v);
+  std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(length) + 1);
+  std::snprintf(&out[at], static_cast<std::size_t>(length) + 1, "%.*Lf",
+                precision, v);
+  out.pop_back();
+}
+
+// The x87 extended format: a 64-bit significand with its integer bit
+// stored, then the sign and a 15-bit exponent biased by 16383.
+constexpr bool kX87 = std::numeric_limits<long double>::digits == 64 &&
+                      std::numeric_limits<long double>::max_exponent == 16384;
+
+} // namespace
+
+void append_value(std::string &out, long double v, int precision) {
+  // Values below 2^64 in magnitude, at up to 19 decimals, are written from
+  // their bits by exact integer arithmetic, rounded half to even as printf
+  // rounds: |v| = m * 2^-shift, the whole part is m >> shift and the
+  // decimals are the rest times 10^precision, shifted and rounded. Nothing
+  // there divides by more than a constant. Anything else is left to printf.
+  if constexpr (kX87) {
+    std::uint64_t m;
+    std::uint16_t sign_exponent;
+    std::memcpy(&m, &v, sizeof m);
+    std::memcpy(&sign_exponent, reinterpret_cast<const char *>(&v) + 8,
+                sizeof sign_exponent);
+    int exponent = (sign_exponent & 0x7fff) - 16383;
+    // Zero has m = 0, and the exponent field of a normal value with m != 0
+    // is in range; an unnormal, whose integer bit is clear though its
+    // exponent field is not, goes to printf with the other oddities.
+    bool zero = m == 0 && (sign_exponent & 0x7fff) == 0;
+    bool moderate = zero || (m >> 63 && exponent >= -64 && exponent <= 63);
+    if (!moderate || precision < 0 || precision > kMaxExact) {
+      append_by_printf(out, v, precision);
+      return;
+    }
+    int shift = zero ? 0 : 63 - exponent; // 0 to 127
+    std::uint64_t whole = shift < 64 ? m >> shift : 0;
+    u128 rest = shift == 0 ? 0 : shift < 64 ? m & ((1ull << shift) - 1) : m;
+    // rest * 10^precision < 2^64 * 2^64.
+    u128 scaled = rest * kPowers[precision];
+    std::uint64_t decimals = 0;
+    if (shift > 0) {
+      decimals = static_cast<std::uint64_t>(scaled >> shift);
+      u128 dropped = scaled - (static_cast<u128>(decimals) << shift);
+      u128 half = static_cast<u128>(1) << (shift - 1);
+      // The units of the last decimal are whole * 10^precision + decimals,
+      // odd exactly when decimals is, or with no decimals when whole is.
+      bool odd = precision > 0 ? decimals & 1 : whole & 1;
+      if (dropped > half || (dropped == half && odd)) {
+        if (++decimals == kPowers[precision]) {
+          decimals = 0;
+          ++whole; // whole < 2^63 here, since shift > 0
+        }
+      }
+    }
+    char digits[48];
+    char *end = digits + sizeof digits, *p = end;
+    if (precision > 0) {
+      p = put_digits(p, decimals, precision);
+      *--p = '.';
+    }
+    p = put_number(p, whole);
+    if (sign_exponent & 0x8000)
+      *--p = '-';
+    out.append(p, end);
+  } else {
+    append_by_printf(out, v, precision);
+  }
+}
 bool read_line(std::FILE *in, std::string &line) {
   // One buffer serves every line; getline grows it to the longest line.
   static struct Buffer {

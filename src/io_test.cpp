@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -46,34 +47,25 @@ TEST(Io, ReturnsEachLineWithoutItsNewline) {
 // Result lines are written without printf for speed; the digits must be
 // printf's own, to the last rounding of a tie.
 TEST(Io, ValuesAreWrittenAsPrintfWritesThem) {
-  std::vector<long double> values = {0.0L,
-                                     -0.0L,
-                                     0.5L,
-                                     1.5L,
-                                     2.5L,
-                                     -2.5L,
-                                     1.125L,
-                                     0.125L,
-                                     -0.001L,
-                                     1e-20L,
-                                     -1e-30L,
-                                     18446744073709551615.0L,
-                                     18446744073709551616.0L,
-                                     1e30L,
-                                     1e300L,
-                                     1.0L / 3,
-                                     2.0L / 3,
-                                     0.1L,
-                                     1e19L - 0.5L,
-                                     HUGE_VALL,
-                                     -HUGE_VALL,
-                                     std::nanl(""),
-                                     -std::nanl("")};
+  std::vector<long double> values = {
+      0.0L, -0.0L, 0.5L, 1.5L, 2.5L, -2.5L, 1.125L, 0.125L, -0.001L, 1e-20L,
+      -1e-30L, 18446744073709551615.0L, 18446744073709551616.0L, 1e30L, 1e300L,
+      1.0L / 3, 2.0L / 3, 0.1L, 1e19L - 0.5L, HUGE_VALL, -HUGE_VALL,
+      std::nanl(""), -std::nanl(""),
+      // The edges of the exact path: 2^63,
+      // 2^64 and its neighbours, the
+      // smallest exponents it takes and
+      // subnormals.
+      std::ldexp(1.0L, 63), std::ldexp(1.0L, 64) - 1, std::ldexp(1.0L, 64),
+      std::ldexp(1.0L, -64), std::ldexp(1.0L, -65), std::ldexp(3.0L, -66),
+      -std::ldexp(1.0L, -20), LDBL_MIN, -LDBL_TRUE_MIN, LDBL_MAX};
   std::mt19937_64 rng(7);
   for (int i = 0; i < 20000; ++i) {
     long double mantissa =
         static_cast<long double>(rng()) / 18446744073709551616.0L;
     int exponent = static_cast<int>(rng() % 160) - 80;
+    if (i % 4 == 0)
+      exponent = static_cast<int>(rng() % 8) - 4 + (i % 8 ? 64 : -64);
     long double v = std::ldexp(mantissa, exponent);
     values.push_back(rng() % 2 ? v : -v);
     // Exact ties at the printed decimals.
