@@ -41,6 +41,6 @@ measure() {
 build_bench() {
   cmake -S "$2" -B "$1" -DCMAKE_BUILD_TYPE=Release -DQUORVEX_BENCH=ON \
     -DQUORVEX_TESTS=OFF >/dev/null
-  cmake --build "$1" --target quorvex quorvex_bench_gen -j "$(nproc)" \
+  cmake --build "$1" --target quorvex quorvex_bench_gen quorvex_bench_floor -j "$(nproc)" \
     >/dev/null
 }

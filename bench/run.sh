@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the built program on generated inputs, side by side with `bc -l` on
-# the same values, and checks the figures against the targets.
+# the same values and, on the formula file, with the floor (floor.cpp), and
+# checks the figures against the targets.
 #
 # usage: bench/run.sh [-n N,N,...] [-s SHAPE,SHAPE,...] [-t SECONDS]
 #                     [-l LINES] [-r REPEAT] [-k] [-B] [-C]
@@ -50,6 +51,7 @@ if [ "$do_build" = 1 ]; then
   build_bench "$build" "$root"
 fi
 prog="$build/quorvex"
+floor="$build/bench/quorvex_bench_floor"
 gen="$build/bench/quorvex_bench_gen"
 [ -n "$shapes" ] || shapes=$("$gen" --list | paste -sd, -)
 if [ "$do_bc" = 1 ] && ! command -v bc >/dev/null; then
@@ -67,28 +69,52 @@ results="$work/results.tsv"
 : >"$results"
 
 
-# The file workload compares two short runs, so both programs take turns,
-# at least five rounds, and the medians count: a slow moment of the machine
-# then hits both alike. Sets q_wall, q_rss, b_wall and b_rss.
+# The file workload compares short runs, so the programs take turns, at
+# least five rounds, and the medians count: a slow moment of the machine
+# then hits all alike. The floor runs in every round; bc only when it is
+# wanted. Sets q_wall, q_rss, f_wall and, with bc, b_wall and b_rss.
 interleaved() {
   local answers=$1 txt=$2 bc_in=$3 rounds=$repeat i
   [ "$rounds" -ge 5 ] || rounds=5
-  local qs=() bs=() saved=$repeat
+  local qs=() bs=() fs=() saved=$repeat
   repeat=1
-  q_wall="" b_wall=""
+  q_wall="" b_wall="" f_wall=""
   for ((i = 0; i < rounds; i++)); do
     measure prog "$answers" "$work/q.out" "$prog" -n -p 6 -f "$txt"
     [[ $wall =~ ^[0-9] ]] || { q_wall=$wall; break; }
     qs+=("$wall") q_rss=$rss
-    BC_LINE_LENGTH=0 measure bc "$bc_in" "$work/b.out" bc -l
-    [[ $wall =~ ^[0-9] ]] || { b_wall=$wall; break; }
-    bs+=("$wall") b_rss=$rss
+    measure prog /dev/null "$work/f.out" "$floor" -p 6 "$txt"
+    [[ $wall =~ ^[0-9] ]] || { f_wall=$wall; break; }
+    fs+=("$wall")
+    if [ "$do_bc" = 1 ]; then
+      BC_LINE_LENGTH=0 measure bc "$bc_in" "$work/b.out" bc -l
+      [[ $wall =~ ^[0-9] ]] || { b_wall=$wall; break; }
+      bs+=("$wall") b_rss=$rss
+    fi
   done
   repeat=$saved
   median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
     END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
   [ -n "$q_wall" ] || q_wall=$(median "${qs[@]}")
-  [ -n "$b_wall" ] || b_wall=$(median "${bs[@]}")
+  [ -n "$f_wall" ] || f_wall=$(median "${fs[@]}")
+  if [ "$do_bc" = 1 ] && [ -z "$b_wall" ]; then b_wall=$(median "${bs[@]}"); fi
+}
+
+# The floor's own check, once: every value it writes is printf's text.
+# Then how many of quorvex's result lines differ from the floor's, which
+# evaluates in the order of the text where quorvex evaluates the reduced,
+# canonically ordered tree. Appends a row to $work/floor.tsv.
+check_floor() {
+  local txt=$1 exact=no differ=-
+  if "$floor" -p 6 --check "$txt" >"$work/f.out" 2>"$work/f.err"; then
+    exact=yes
+  fi
+  if [[ $q_wall =~ ^[0-9] ]]; then
+    differ=$(cmp -l "$work/q.out" "$work/f.out" >/dev/null 2>&1 && echo 0 ||
+      diff "$work/q.out" "$work/f.out" | grep -c '^<' || true)
+  fi
+  printf '%s\t%s\t%s\t%s\n' "$f_wall" "$exact" "$differ" \
+    "$(wc -l <"$work/f.out")" >>"$work/floor.tsv"
 }
 
 # The program's own footprint, to tell the tree's share of the peak RSS.
@@ -108,8 +134,9 @@ for shape in "${shape_list[@]}"; do
       >"$work/answers"
     echo "running $shape n=$n ($nodes nodes)" >&2
     b_wall=- b_rss=- agree=-
-    if [ "$shape" = formula_file ] && [ "$do_bc" = 1 ]; then
+    if [ "$shape" = formula_file ]; then
       interleaved "$work/answers" "$txt" "$work/$shape-$n.bc"
+      check_floor "$txt"
     else
       measure prog "$work/answers" "$work/q.out" "$prog" -n -p 6 -f "$txt"
       q_wall=$wall q_rss=$rss
@@ -139,14 +166,15 @@ EOF
     fi
     printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$shape" "$n" "$nodes" \
       "$q_wall" "${q_rss:--}" "$b_wall" "${b_rss:--}" "$agree" >>"$results"
-    rm -f "$txt" "$work/$shape-$n.bc" "$work"/q.out* "$work"/b.out*
+    rm -f "$txt" "$work/$shape-$n.bc" "$work"/q.out* "$work"/b.out* \
+      "$work"/f.out* "$work"/f.err
   done
 done
 
 echo
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), timeout ${limit}s, fastest of $repeat"
-python3 - "$results" "$base_rss" <<'EOF'
-import sys
+python3 - "$results" "$base_rss" "$work/floor.tsv" <<'EOF'
+import os, sys
 
 rows = [l.rstrip("\n").split("\t") for l in open(sys.argv[1]) if l.strip()]
 base = int(sys.argv[2]) * 1024
@@ -173,6 +201,23 @@ for shape, n, nodes, qw, qr, bw, br, agree in rows:
     print(f"| {shape} | {n} | {nodes} | {qw} | {bw} | {ratio} | {qr} "
           f"| {per} | {above} | {agree} |")
 print(f"\nbase peak RSS of the program (one formula '1'): {base // 1024} KiB")
+
+floor = None
+if os.path.exists(sys.argv[3]):
+    with open(sys.argv[3]) as f:
+        floor_rows = [l.rstrip("\n").split("\t") for l in f if l.strip()]
+    floor = floor_rows[0] if floor_rows else None
+file_row = next((r for r in rows if r[0] == "formula_file"), None)
+if floor and file_row:
+    fw, exact, differ, written = floor
+    q, f, b = num(file_row[3]), num(fw), num(file_row[5])
+    over = f"{q / f:.2f}" if q is not None and f else "-"
+    bc_over = f"{b / q:.2f}" if q and b is not None else "-"
+    print(f"\nformula file ({file_row[1]} lines), medians of turns: "
+          f"quorvex {file_row[3]} s, floor {fw} s, bc -l {file_row[5]} s; "
+          f"quorvex/floor {over}, bc/quorvex {bc_over}")
+    print(f"floor: every value written as printf writes it: {exact}; "
+          f"result lines that differ from quorvex's: {differ} of {written}")
 
 print("\ntargets:")
 def verdict(ok, text):
@@ -206,6 +251,17 @@ if files:
             f"faster than bc -l: {detail} (quorvex {qw} s, bc {bw} s)")
 else:
     verdict(None, "formula file >= 5x faster than bc -l: not run")
+
+if floor and file_row:
+    q, f = num(file_row[3]), num(floor[0])
+    ok = None if q is None or f is None else q <= 1.8 * f
+    verdict(ok, f"formula file within 1.8x of the floor: "
+            f"{q / f:.2f}x" if ok is not None else
+            f"formula file within 1.8x of the floor: quorvex {file_row[3]}, "
+            f"floor {floor[0]}")
+    verdict(floor[1] == "yes", "the floor writes every value as printf does")
+else:
+    verdict(None, "formula file within 1.8x of the floor: not run")
 
 for s in ("sum", "product"):
     if (s, big) not in table:
