@@ -28,9 +28,19 @@ void open_closed_descriptors() {
   }
 }
 
-// The write function of the stream that stands in for standard error.
+[[noreturn]] void write_failed(int err);
+
+// Set while the message of a failed write is written, which must not
+// flush standard output again.
+bool reporting = false;
+
+// The write function of the stream that stands in for standard error. A
+// diagnostic is a point where output is flushed like any other: when that
+// flush fails, the run ends there, with the write error in place of the
+// diagnostic, and does not go on computing for output that is lost.
 ssize_t write_after_output(void *, const char *data, std::size_t size) {
-  std::fflush(stdout);
+  if (!reporting && (std::fflush(stdout) != 0 || std::ferror(stdout)))
+    write_failed(errno);
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(STDERR_FILENO, data + done, size - done);
@@ -58,9 +68,18 @@ void order_standard_error() {
 
 // Output is checked right after each write to it, so `errno` still tells
 // why the write failed.
+// The message goes straight to the descriptor: this may run inside a write
+// to the stream of standard error, which must not be entered again.
 [[noreturn]] void write_failed(int err) {
-  std::fprintf(stderr, "%s: write error: %s\n", program_name,
-               std::strerror(err ? err : EIO));
+  reporting = true;
+  char message[512];
+  int length = std::snprintf(message, sizeof message, "%s: write error: %s\n",
+                             program_name, std::strerror(err ? err : EIO));
+  if (length > static_cast<int>(sizeof message) - 1) {
+    length = static_cast<int>(sizeof message) - 1;
+    message[length - 1] = '\n';
+  }
+  write_after_output(nullptr, message, static_cast<std::size_t>(length));
   std::exit(1);
 }
 
@@ -85,6 +104,8 @@ bool input_waiting(std::FILE *in) {
 void flush_prompt(std::FILE *in) {
   if (!input_waiting(in))
     flush_output();
+  else
+    check_output();
 }
 
 void flush_output() {

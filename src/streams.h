@@ -21,7 +21,8 @@ bool input_waiting(std::FILE *in);
 
 /// Flushes a prompt to standard output unless its answer is already waiting
 /// on `in`: the bytes written are the same, but a run whose answers come
-/// from a file or a full pipe spares one write per prompt.
+/// from a file or a full pipe spares one write per prompt. Either way a
+/// failed write to standard output ends the run.
 void flush_prompt(std::FILE *in);
 
 /// Flushes standard output and ends the run if it or any earlier write to it

@@ -1011,17 +1011,29 @@ TEST(Cli, WriteErrorOnStandardOutput) {
     std::string input;
   };
   const std::vector<FullCase> table = {
-      {{"1+2"}, ""}, {{"-n", "1+2", "3"}, ""}, {{"-p", "65", "1/3"}, ""},
-      {{"1+"}, ""},  {{"x"}, "2\n"},           {{"1+2", "1+"}, ""},
-      {{}, ""},      {{"--help"}, ""},         {{"--version"}, ""},
+      {{"1+2"}, ""},
+      {{"-n", "1+2", "3"}, ""},
+      {{"-p", "65", "1/3"}, ""},
+      {{"1+"}, ""},
+      {{"x"}, "2\n"},
+      {{"1+2", "1+"}, ""},
+      {{}, ""},
+      {{"--help"}, ""},
+      {{"--version"}, ""},
+      // The flush before a diagnostic fails first, and nothing after it is
+      // written: not the diagnostic, not the next formula's.
+      {{"-f", "-"}, "1+\n1+\n1+\n"},
+      {{"-n", "x"}, repeat("1+\n", 100000)},
+      {{"-s", "-n", "x", "1+", "y"}, ""},
   };
+  const std::string full_message =
+      kBin + ": write error: " + std::strerror(ENOSPC) + "\n";
   for (const FullCase &c : table) {
     SCOPED_TRACE(describe(c.args, c.input));
     Streams to_full;
     to_full.stdout_fd = full;
     Outcome o = run_quorvex(c.args, c.input, to_full);
-    EXPECT_NE(o.err.find("write error"), std::string::npos) << shown(o.err);
-    EXPECT_TRUE(!o.err.empty() && o.err.back() == '\n') << shown(o.err);
+    EXPECT_TRUE(same_text("stderr", o.err, full_message));
     EXPECT_EQ(o.status, 1);
   }
   ::close(full);
@@ -1380,10 +1392,14 @@ TEST_F(CliFiles, EndsAtOnceWhenTheReaderGoesAway) {
     std::vector<std::string> args;
     const std::string &input;
   };
+  const std::string failing = repeat("1+\n", 200000);
   const std::vector<GoneCase> table = {
       {{"-f", "-"}, formulas},
       {{"-n", "-f", path}, answers},
       {{"-n", "x"}, answers},
+      // Answers that do not parse bring a diagnostic each, and the flush
+      // before it is the write that fails.
+      {{"-n", "x"}, failing},
   };
   for (const GoneCase &c : table) {
     SCOPED_TRACE(describe(c.args, c.input));
@@ -1392,9 +1408,29 @@ TEST_F(CliFiles, EndsAtOnceWhenTheReaderGoesAway) {
     EXPECT_TRUE(same_text("stderr", o.err, broken));
     EXPECT_EQ(o.status, 1);
     // It stopped reading when the first write failed, long before the end.
-    if (c.args.back() != "x") {
+    if (&c.input != &answers) {
       EXPECT_LT(written, c.input.size() / 2);
     }
+  }
+}
+
+// quorvex leaves SIGPIPE as it finds it: by default a reader that went away
+// ends it by the signal, silently, as it ends the standard tools.
+TEST_F(CliFiles, ReaderThatWentAwayEndsTheRunBySignal) {
+  Streams gone;
+  gone.stdout_gone = true;
+  const std::string formulas = repeat("1+1\n", 1000000);
+  const std::string failing = repeat("1+\n", 200000);
+  for (const std::string *input : {&formulas, &failing}) {
+    std::vector<std::string> args = {"-n", "-f", "-"};
+    if (input == &failing)
+      args = {"-n", "x"};
+    SCOPED_TRACE(describe(args, *input));
+    std::size_t written = 0;
+    Outcome o = run_quorvex(args, *input, gone, &written);
+    EXPECT_TRUE(same_text("stderr", o.err, ""));
+    EXPECT_EQ(o.status, 128 + SIGPIPE);
+    EXPECT_LT(written, input->size() / 2);
   }
 }
 
