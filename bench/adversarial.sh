@@ -2,7 +2,9 @@
 # Times the built program on the adversarial families of families.h at
 # growing sizes and judges how the time grows: a family passes when its time
 # grows at most 15-fold per tenfold step, it takes at most 3 s at n = 10^6
-# (at most 1 s at 10^5) and its peak RSS stays within 100 bytes per node.
+# (at most 1 s at 10^5), its peak RSS stays within 64 bytes per node at
+# 10^5 and above, and, with -b, it takes at most 1.5 times bc's time at
+# 10^6 where bc computes the same formula.
 #
 # usage: bench/adversarial.sh [-n N,N,...] [-f FAMILY,FAMILY,...]
 #                             [-t SECONDS] [-r REPEAT] [-b] [-B] [-q PROGRAM]
@@ -92,11 +94,14 @@ done
 
 echo
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), timeout ${limit}s, fastest of $repeat"
-awk -F'\t' '
+# The bc forms of these two give the value the answers lead to in closed
+# form (x=n; x*x), not the passes the program makes: no ratio is taken.
+closed_form="answer_growth letter_chain"
+awk -F'\t' -v closed="$closed_form" '
 function isnum(s) { return s ~ /^[0-9]/ }
 BEGIN {
-  print "| family | n | nodes | quorvex s | growth | peak RSS KiB | B/node | bc -l s |"
-  print "|---|---:|---:|---:|---:|---:|---:|---:|"
+  print "| family | n | nodes | quorvex s | growth | peak RSS KiB | B/node | bc -l s | quorvex/bc |"
+  print "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
 }
 {
   f = $1; n = $2; t = $4
@@ -113,9 +118,16 @@ BEGIN {
   if (isnum($5) && isnum($3) && $3 > 0) {
     per = sprintf("%.0f", $5 * 1024 / $3)
     # At small sizes the footprint of the program itself is all one sees.
-    if (n >= 100000) { big_per[f] = per; big_n[f] = n }
+    if (n >= 100000 && (!(f in big_per) || per + 0 > big_per[f] + 0)) {
+      big_per[f] = per; big_n[f] = n
+    }
   }
-  printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n", f, n, $3, t, growth, $5, per, $6
+  ratio = "-"
+  if (isnum(t) && isnum($6) && $6 > 0 && index(" " closed " ", " " f " ") == 0) {
+    ratio = sprintf("%.2f", t / $6)
+    if (n == 1000000) bc6[f] = ratio
+  }
+  printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f, n, $3, t, growth, $5, per, $6, ratio
   if (n == 100000) at5[f] = t
   if (n == 1000000) at6[f] = t
   if (!(f in seen)) { order[++count] = f; seen[f] = 1 }
@@ -124,18 +136,21 @@ BEGIN {
 }
 END {
   print ""
-  print "| family | growth <= 15x per 10x | n=10^5 <= 1 s | n=10^6 <= 3 s | peak B/node <= 100 | verdict |"
-  print "|---|---|---|---|---|---|"
+  print "| family | growth <= 15x per 10x | n=10^5 <= 1 s | n=10^6 <= 3 s | peak B/node <= 64 | n=10^6 <= 1.5x bc | verdict |"
+  print "|---|---|---|---|---|---|---|"
   all = 1
   for (i = 1; i <= count; i++) {
     f = order[i]
     g = (f in bad_growth) ? "no:" bad_growth[f] : ((f in failed) ? "no: " failed[f] : "yes")
     a = (f in at5) ? (isnum(at5[f]) ? (at5[f] <= 1 ? "yes" : "no") " (" at5[f] ")" : "no (" at5[f] ")") : "n/a"
     b = (f in at6) ? (isnum(at6[f]) ? (at6[f] <= 3 ? "yes" : "no") " (" at6[f] ")" : "no (" at6[f] ")") : "n/a"
-    m = (f in big_per) ? ((big_per[f] + 0 <= 100 ? "yes" : "no") " (" big_per[f] " at " big_n[f] ")") : "n/a"
-    ok = g == "yes" && a !~ /^no/ && b !~ /^no/ && m !~ /^no/
+    m = (f in big_per) ? ((big_per[f] + 0 <= 64 ? "yes" : "no") " (" big_per[f] " at " big_n[f] ")") : "n/a"
+    # A family that bc cannot compute (it gives up on deep nesting, or
+    # has no form for it) has no ratio; one that bc can must keep it.
+    r = (f in bc6) ? ((bc6[f] + 0 <= 1.5 ? "yes" : "no") " (" bc6[f] "x)") : "n/a"
+    ok = g == "yes" && a !~ /^no/ && b !~ /^no/ && m !~ /^no/ && r !~ /^no/
     if (!ok) all = 0
-    printf "| %s | %s | %s | %s | %s | %s |\n", f, g, a, b, m, ok ? "PASS" : "FAIL"
+    printf "| %s | %s | %s | %s | %s | %s | %s |\n", f, g, a, b, m, r, ok ? "PASS" : "FAIL"
   }
   print ""
   print all ? "all families PASS" : "some families FAIL"

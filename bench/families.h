@@ -46,6 +46,14 @@
 //   many_occurrences   x/2+x/3+...: n occurrences of x answered y+1, so that
 //                      every inserted answer brings in a letter for the next
 //                      pass
+//   mixed_terms        x*y/z+...: every term a product chain whose operator
+//                      codes mix, in a long sum chain of such terms
+//   triple_groups      (x*y+z+2)+...: sums of three-term groups, a merge of
+//                      a three-operand chain at every node of the sum
+//   all_letters        a+b+...+Z over all 52 letters, n terms: the sort of a
+//                      chain's variables with the most distinct letters
+//   balanced_products  a balanced tree of parenthesised products of x*y:
+//                      product chains on both sides of every merge
 #pragma once
 
 #include "shapes.h"
@@ -76,16 +84,19 @@ inline Input with_letters(std::string text, const std::string &letters,
   return finish(std::move(text), std::move(bc), int(letters.size()));
 }
 
-// A balanced tree of parenthesised sums of n copies of `leaf`.
-inline void balanced(std::string &out, std::size_t n, const std::string &leaf) {
+// A balanced tree of n copies of `leaf` in parentheses, joined by `op`.
+inline void balanced(std::string &out, std::size_t n, const std::string &leaf,
+                     char op = '+') {
   if (n == 1) {
     out += leaf;
     return;
   }
   out += '(';
-  balanced(out, n / 2, leaf);
-  out += ")+(";
-  balanced(out, n - n / 2, leaf);
+  balanced(out, n / 2, leaf, op);
+  out += ')';
+  out += op;
+  out += '(';
+  balanced(out, n - n / 2, leaf, op);
   out += ')';
 }
 
@@ -248,6 +259,51 @@ inline Input many_occurrences(std::size_t n) {
   return in;
 }
 
+inline Input mixed_terms(std::size_t n) {
+  std::string s = detail::repeat_joined(n, "x*y/z", "+");
+  return detail::with_letters(s, "xyz", s);
+}
+
+inline Input triple_groups(std::size_t n) {
+  std::string s = detail::repeat_joined(n, "(x*y+z+2)", "+");
+  return detail::with_letters(s, "xyz", s);
+}
+
+inline Input all_letters(std::size_t n) {
+  static const char letters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  // bc reads a capital as a digit, so its copy names A `ua`, B `ub`, ...
+  auto bc_name = [](std::string &o, char c) {
+    if (c >= 'A' && c <= 'Z') {
+      o += 'u';
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+    o += c;
+  };
+  std::string s, bc;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) {
+      s += '+';
+      bc += '+';
+    }
+    s += letters[i % 52];
+    bc_name(bc, letters[i % 52]);
+  }
+  std::string assign;
+  for (std::size_t i = 0; i < 52 && i < n; ++i) {
+    bc_name(assign, letters[i]);
+    assign += "=1\n";
+  }
+  return detail::finish(std::move(s), assign + bc + "\n",
+                        static_cast<int>(n < 52 ? n : 52));
+}
+
+inline Input balanced_products(std::size_t n) {
+  std::string s;
+  detail::balanced(s, n, "x*y", '*');
+  return detail::with_letters(s, "xy", s);
+}
+
 inline const std::vector<Shape> &families() {
   static const std::vector<Shape> all = {
       {"group_numbers", group_numbers, false},
@@ -267,6 +323,10 @@ inline const std::vector<Shape> &families() {
       {"answer_growth", answer_growth, false},
       {"letter_chain", letter_chain, false},
       {"many_occurrences", many_occurrences, false},
+      {"mixed_terms", mixed_terms, false},
+      {"triple_groups", triple_groups, false},
+      {"all_letters", all_letters, false},
+      {"balanced_products", balanced_products, false},
   };
   return all;
 }
