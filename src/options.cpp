@@ -1,7 +1,7 @@
 #include "options.h"
 
-#include "grammar.h"
 #include "reduce.h"
+#include "report.h"
 #include "streams.h"
 #include "walk.h"
 
@@ -81,27 +81,6 @@ const char *program = "quorvex";
   leave(1);
 }
 
-// The parser reports on standard output. While options are scanned nothing
-// has been written there yet, so a memory stream stands in for it and the
-// report becomes part of the option's message.
-TreePtr parse_reporting(const std::string &text, std::string &report) {
-  char *buffer = nullptr;
-  std::size_t size = 0;
-  std::FILE *memory = open_memstream(&buffer, &size);
-  if (!memory)
-    die("open_memstream");
-  std::FILE *out = stdout;
-  stdout = memory;
-  TreePtr tree(parse(text));
-  stdout = out;
-  std::fclose(memory);
-  report.assign(buffer, size);
-  std::free(buffer);
-  while (!report.empty() && report.back() == '\n')
-    report.pop_back();
-  return tree;
-}
-
 bool is_name(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -113,6 +92,8 @@ GivenValue given_value(const char *text) {
     reject_value(v.option, "missing '=' between NAME and FORMULA");
   if (equals != 1 || !is_name(v.option[0]))
     reject_value(v.option, "NAME must be one letter, a-z or A-Z");
+  // Nothing has been written to standard output yet, so the parser's report
+  // becomes part of the option's message.
   std::string report;
   v.tree = parse_reporting(v.option.substr(equals + 1), report);
   if (!v.tree)
