@@ -5,6 +5,7 @@
 #include "grammar.h"
 #include "io.h"
 #include "reduce.h"
+#include "report.h"
 #include "rules.h"
 #include "streams.h"
 #include "walk.h"
@@ -143,7 +144,8 @@ bool replace_variables(Node **root, std::FILE *in) {
   return replace_variables(root, in, nullptr);
 }
 
-bool replace_variables(Node **root, std::FILE *in, const GivenValues *given) {
+bool replace_variables(Node **root, std::FILE *in, const GivenValues *given,
+                       Transcript *transcript) {
   if ((*root)->type == TYPE_NUMBER)
     return true;
   auto given_value = [given](char letter) -> const Node * {
@@ -151,6 +153,8 @@ bool replace_variables(Node **root, std::FILE *in, const GivenValues *given) {
     return given && c < 128 ? given->of[c] : nullptr;
   };
   std::string answer;
+  Transcript unused;
+  Transcript &t = transcript ? *transcript : unused;
   // Each pass asks for the letters that the tree holds when it begins, in
   // order of first occurrence, and overwrites every occurrence of a letter
   // with its answer, also inside answers inserted earlier in the pass. A
@@ -169,6 +173,8 @@ bool replace_variables(Node **root, std::FILE *in, const GivenValues *given) {
       char letter = pass.letters[turn];
       // A given answer stands for the text typed at the prompt.
       TreePtr value(copy_tree(given_value(letter)));
+      if (value && t.given.find(letter) == std::string::npos)
+        t.given += letter;
       if (!value && !in) {
         skipped[static_cast<unsigned char>(letter)] = true;
         continue;
@@ -178,15 +184,20 @@ bool replace_variables(Node **root, std::FILE *in, const GivenValues *given) {
         // format: a file of a million formulas writes a million of them.
         char prompt[] = "value of variable ?: ";
         prompt[sizeof "value of variable " - 1] = letter;
-        std::fwrite(prompt, 1, sizeof prompt - 1, stdout);
+        std::fwrite(prompt, 1, sizeof prompt - 1, t.out);
         flush_prompt(in);
         if (!read_line(in, answer)) {
-          std::fprintf(stderr, "cannot read value of variable %c\n", letter);
+          t.failure = "cannot read value of variable ";
+          t.failure += letter;
+          std::fprintf(stderr, "%s\n", t.failure.c_str());
           return false;
         }
-        value.reset(parse(answer));
+        ++t.lines;
+        value = parse_reporting_to(answer, t.out);
         if (!value)
           std::fputs("cannot create parse tree\n", stderr);
+        else if (transcript)
+          t.asked.push_back({letter, answer});
       }
       reduce(value.get());
       bool varied = has_variables(value.get());

@@ -4,6 +4,8 @@
 #include "node.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace quorvex {
 
@@ -19,9 +21,26 @@ struct GivenValues {
   const Node *of[128] = {};
 };
 
+/// What one call of replace_variables asked and took, for results that
+/// programs read; filled in by the call, owned by the caller.
+struct Transcript {
+  struct Answer {
+    char name;
+    std::string text; // the line read, as it was parsed
+  };
+  /// Where the prompts and the diagnostics of answers that do not parse go.
+  std::FILE *out = stdout;
+  std::vector<Answer> asked; // the answers put in, in the order asked
+  std::string given;         // the letters whose given value went in, each once
+  long lines = 0;      // the lines read from `in`, rejected answers included
+  std::string failure; // why the formula was given up, or empty
+};
+
 /// The same, but a letter with an entry in `given` takes that answer,
 /// without a prompt, every time it would be asked. With a null `in` nothing
-/// is asked and the letters without a given value stay in the tree.
-bool replace_variables(Node **root, std::FILE *in, const GivenValues *given);
+/// is asked and the letters without a given value stay in the tree. A
+/// `transcript`, when given, records the call.
+bool replace_variables(Node **root, std::FILE *in, const GivenValues *given,
+                       Transcript *transcript = nullptr);
 
 } // namespace quorvex

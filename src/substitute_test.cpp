@@ -222,17 +222,26 @@ const struct {
     {"x", {}, nullptr, "", "x"},
 };
 
+// The table of given values of NAME=FORMULA texts, and the trees it holds.
+struct Given {
+  std::vector<TreePtr> values;
+  GivenValues table;
+  explicit Given(const std::vector<const char *> &texts) {
+    for (const char *g : texts) {
+      values.emplace_back(parsed(g + 2));
+      table.of[static_cast<unsigned char>(g[0])] = values.back().get();
+    }
+  }
+};
+
 TEST(Substitute, GivenValuesStandForTypedAnswers) {
   for (const auto &c : kGivenCases) {
     SCOPED_TRACE(c.text);
     TreePtr tree(parsed(c.text));
     reduce(tree.get());
-    std::vector<TreePtr> values;
-    GivenValues given;
-    for (const char *g : c.given) {
-      values.emplace_back(parsed(g + 2));
-      given.of[static_cast<unsigned char>(g[0])] = values.back().get();
-    }
+    Given g(c.given);
+    const std::vector<TreePtr> &values = g.values;
+    const GivenValues &given = g.table;
     test::FilePtr in = input(c.answers ? c.answers : "");
     Node *root = tree.get();
     bool ok = false;
@@ -248,6 +257,85 @@ TEST(Substitute, GivenValuesStandForTypedAnswers) {
     for (std::size_t i = 0; i < values.size(); ++i)
       EXPECT_EQ(bracketed(values[i].get()),
                 bracketed(parsed(c.given[i] + 2).get()));
+  }
+}
+
+// Each row: a formula, reduced once; the given values; the answers typed;
+// and what the transcript holds afterwards: the answers put in as
+// "name=text" words, the given letters taken, the lines read and the
+// failure. Prompts and the diagnostics of rejected answers go to the
+// transcript's stream, never to standard output.
+TEST(Substitute, TranscriptRecordsWhatWasAskedAndTaken) {
+  const struct {
+    const char *text;
+    std::vector<const char *> given;
+    const char *answers;
+    const char *asked;
+    const char *taken;
+    long lines;
+    const char *failure;
+    std::string out; // what the transcript's stream receives
+    const char *err;
+  } kCases[] = {
+      {"b*x+a", {}, "1\n2\n3\n", "a=1 b=2 x=3", "", 3, "", prompts("abx"), ""},
+      {"b*x+a", {"b=2"}, "1\n3\n", "a=1 x=3", "b", 2, "", prompts("ax"), ""},
+      // A rejected answer is read but not put in.
+      {"x",
+       {},
+       "\n1+\n7\n",
+       "x=7",
+       "",
+       3,
+       "",
+       prompts("x") + "unexpected end of string\n" + prompts("x") +
+           "unexpected end of string\n" + prompts("x"),
+       "cannot create parse tree\ncannot create parse tree\n"},
+      // A letter asked again in a later pass is recorded each time.
+      {"x", {}, "x+1\n2\n", "x=x+1 x=2", "", 2, "", prompts("xx"), ""},
+      // A given letter is recorded once, however often it goes in.
+      {"x+y", {"y=x"}, "2\n3\n", "x=2 x=3", "y", 2, "", prompts("xx"), ""},
+      {"x*y", {"x=y+1", "y=2"}, "", "", "xy", 0, "", "", ""},
+      {"a+b",
+       {},
+       "1\n",
+       "a=1",
+       "",
+       1,
+       "cannot read value of variable b",
+       prompts("ab"),
+       "cannot read value of variable b\n"},
+      {"2+3", {}, "1\n", "", "", 0, "", "", ""},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(std::string(c.text) + " answered " + c.answers);
+    TreePtr tree(parsed(c.text));
+    reduce(tree.get());
+    Given g(c.given);
+    const GivenValues &given = g.table;
+    test::FilePtr in = input(c.answers);
+    test::FilePtr out(std::tmpfile());
+    ASSERT_TRUE(out);
+    Transcript t;
+    t.out = out.get();
+    Node *root = tree.get();
+    bool ok = false;
+    test::Output o =
+        captured([&] { ok = replace_variables(&root, in.get(), &given, &t); });
+    EXPECT_EQ(ok, *c.failure == '\0');
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, c.err);
+    std::string written(c.out.size() + 16, '\0');
+    std::rewind(out.get());
+    written.resize(std::fread(&written[0], 1, written.size(), out.get()));
+    EXPECT_EQ(written, c.out);
+    std::string asked;
+    for (const Transcript::Answer &a : t.asked)
+      asked +=
+          (asked.empty() ? "" : " ") + std::string(1, a.name) + "=" + a.text;
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(t.given, c.taken);
+    EXPECT_EQ(t.lines, c.lines);
+    EXPECT_EQ(t.failure, c.failure);
   }
 }
 
