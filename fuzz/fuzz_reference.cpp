@@ -1,9 +1,10 @@
 // Runs the program's pipeline and the reference's side by side on one small
 // formula and its answers, and stops at the first difference in what they
-// build or print: the parser's diagnostics and tree, the tree after the
-// first reduction, the prompts and messages of the substitution, the tree after
-// the second reduction, the result line and the value's bits. The first line of
-// the input is the formula, every further line an answer.
+// build or print: the parser's diagnostics, its tree and that tree's value,
+// the tree after the first reduction, the prompts and messages of the
+// substitution, the tree after the second reduction, the result line and the
+// value's bits. The first line of the input is the formula, every further
+// line an answer.
 
 #include "answers.h"
 #include "eval.h"
@@ -108,6 +109,7 @@ struct Pipeline {
   Node *(*parse)(const std::string &);
   void (*reduce)(Node *);
   bool (*replace_variables)(Node **, std::FILE *);
+  long double (*calculate)(const Node *);
 };
 
 Node *parse_product(const std::string &text) { return quorvex::parse(text); }
@@ -116,14 +118,16 @@ Node *parse_reference(const std::string &text) {
 }
 
 const Pipeline kProduct{"program", parse_product, quorvex::reduce,
-                        quorvex::replace_variables};
+                        quorvex::replace_variables,
+                        quorvex::calculate_parse_tree};
 const Pipeline kReference{"reference", parse_reference, reference::reduce,
-                          reference::replace_variables};
+                          reference::replace_variables, reference::calculate};
 
 // What one pipeline built and printed, in the order the steps run.
 struct Outcome {
   std::string parsing;  // the parser's diagnostics
   std::string parsed;   // the tree the parser built
+  std::string unfolded; // the bits of the parsed tree's value
   std::string first;    // the tree after the first reduction
   std::string prompts;  // prompts and messages of the substitution
   std::string second;   // the tree after the second reduction
@@ -148,6 +152,7 @@ Outcome run(const Pipeline &p, const std::string &formula,
     return o;
   }
   o.parsed = reference::bracketed(tree.get());
+  o.unfolded = reference::value_bits(p.calculate(tree.get()));
   if (fuzz::take_census(tree.get()).nodes > kMaxNodes)
     return o;
   p.reduce(tree.get());
@@ -169,7 +174,7 @@ Outcome run(const Pipeline &p, const std::string &formula,
   }
   p.reduce(root);
   o.second = reference::bracketed(root);
-  long double value = calculate_parse_tree(root);
+  long double value = p.calculate(root);
   o.line = formula + " = ";
   append_value(o.line, value, kPrecision);
   o.line += '\n';
@@ -213,6 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
       run(kReference, formula, answers.substr(0, program.consumed), SIZE_MAX);
   compare("parser's output", program.parsing, reference.parsing);
   compare("tree the parser built", program.parsed, reference.parsed);
+  compare("parsed tree's value", program.unfolded, reference.unfolded);
   compare("tree after the first reduction", program.first, reference.first);
   compare("substitution's output", program.prompts, reference.prompts);
   compare("tree after the second reduction", program.second, reference.second);

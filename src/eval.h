@@ -7,13 +7,9 @@
 
 namespace quorvex {
 
-/// Returns the value of the tree in extended precision; variables count 0.
+/// Returns the value of the tree (not null) in extended precision;
+/// variables count 0. Any depth of tree is evaluated.
 long double calculate_parse_tree(const Node *root);
-
-/// Returns the value that calculate_parse_tree gives, by the depth-safe walk
-/// alone: the general path, which calculate_parse_tree takes for the parts
-/// of a tree too deep for its recursion.
-long double calculate_by_walk(const Node *root);
 
 /// Returns the value that calculate_parse_tree gives for `root` and releases
 /// the children of `root` as delete_tree on each in turn would; `root`

@@ -103,27 +103,27 @@ TEST(Eval, ConditionalComputesOnlyTheBranchItSelects) {
   }
 }
 
-TEST(Eval, RecursionGivesTheWalksValueBitForBit) {
-  // The random trees hold chains deep enough that their lower parts are
-  // handed to the walk, conditionals with NaN and missing branches, records
-  // of no known type and operators without an arithmetic.
+TEST(Eval, GivesTheReferencesValueBitForBit) {
+  // The random trees hold long chains on either side, conditionals with NaN
+  // and missing branches, records of no known type and operators without an
+  // arithmetic.
   test::RandomTrees random(11);
   for (int i = 0; i < 4000; ++i) {
     Node *tree = random.tree(2 + i % 60);
     SCOPED_TRACE(i);
     EXPECT_EQ(value_bits(calculate_parse_tree(tree)),
-              value_bits(calculate_by_walk(tree)));
+              value_bits(reference::calculate(tree)));
     captured([&] { delete_tree(tree); });
   }
 }
 
 // Checks calculate_and_delete_children on `root`, which it consumes, against
-// the walk's value on a copy and delete_tree on each child of the copy in
+// the reference's value on a copy and delete_tree on each child of the copy in
 // turn: the same value bits, the same reports, and where the allocator
 // shows it, the records released in delete_tree's order.
 void expect_evaluation_then_release(Node *root, bool shows_order) {
   Node *copy = copy_tree(root);
-  std::string want = value_bits(calculate_by_walk(copy));
+  std::string want = value_bits(reference::calculate(copy));
   std::string want_err = captured([&] {
                            for (int k = 0; k < arity_of(copy); ++k)
                              delete_tree(*child_slot(copy, k));
@@ -198,7 +198,7 @@ TEST(Eval, DeepTreesNeedNoDeepStack) {
                        : cond(num(1), t, num(0));
     long double want = shape == 2 ? 1 : kDepth + 1;
     EXPECT_EQ(calculate_parse_tree(t), want);
-    EXPECT_EQ(calculate_by_walk(t), want);
+    EXPECT_EQ(reference::calculate(t), want);
     EXPECT_EQ(calculate_and_delete_children(t), want);
     delete_node(t);
   }

@@ -10,12 +10,14 @@
 #include "order.h"
 #include "rules.h"
 #include "tokenizer.h"
+#include "walk.h"
 
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace quorvex::reference {
 
@@ -338,6 +340,50 @@ Node *parse(const char *string) {
   Node *root = finish(t, T(t));
   free_tokenizer(t);
   return root;
+}
+
+long double calculate(const Node *root) {
+  // Post-order: a leaf pushes its value, an operator combines the top two.
+  // A conditional takes its condition's value off the stack and then walks
+  // only the branch it selects, whose value stands for its own. Variables
+  // count 0; so do records of no known type and operators without an
+  // arithmetic.
+  std::vector<long double> values;
+  auto pop = [&values] {
+    long double v = values.back();
+    values.pop_back();
+    return v;
+  };
+  walk<struct CalculateTag>(
+      root, [&](const Node *n, Event e, const Node *, int child) {
+        switch (kind_of(n)) {
+        case Kind::number:
+          if (e == ENTER)
+            values.push_back(n->data.value);
+          return NEXT;
+        case Kind::variable:
+        case Kind::invalid:
+          if (e == ENTER)
+            values.push_back(0);
+          return NEXT;
+        case Kind::operator_:
+          if (e == LEAVE) {
+            long double r = pop();
+            const Op *op = op_of(n->data.op.operator_);
+            values.back() = op ? op->apply(values.back(), r) : 0;
+          }
+          return NEXT;
+        case Kind::conditional:
+          if (e != BETWEEN)
+            return NEXT;
+          if (child != 0)
+            return SKIP;
+          // NaN is not zero, so it selects the true branch.
+          return pop() != 0 ? 1 : 2;
+        }
+        return NEXT;
+      });
+  return values.back();
 }
 
 std::string get_formula(const Node *root) {

@@ -26,6 +26,8 @@ namespace quorvex::reference {
 
 /// Returns the tree of the text, or null after printing a diagnostic.
 Node *parse(const char *string);
+/// The value of the tree by a post-order walk, as evaluation's rule reads.
+long double calculate(const Node *root);
 /// The formula text, built by recursion.
 std::string get_formula(const Node *root);
 /// Sorts every sub-chain bottom-up with exchange sorts.

@@ -9,6 +9,7 @@
 #include "ops.h"
 #include "order.h"
 #include "print.h"
+#include "reference.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ public:
       if (below(3) == 0) {
         // The branch that is not taken may be missing: the value must not
         // depend on it. The condition's value picks it, as evaluation does.
-        bool taken_true = calculate_by_walk(condition) != 0;
+        bool taken_true = reference::calculate(condition) != 0;
         delete_tree(taken_true ? false_ : true_);
         (taken_true ? false_ : true_) = nullptr;
       }
