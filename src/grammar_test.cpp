@@ -216,13 +216,13 @@ TEST(Grammar, NumbersKeepTheirDigits) {
     TreePtr tree(test::parsed(c.text));
     ASSERT_TRUE(tree);
     ASSERT_EQ(tree->type, TYPE_NUMBER);
-    EXPECT_EQ(tree->data.value, c.want);
+    EXPECT_EQ(value_of(tree.get()), c.want);
   }
   std::string huge = "1" + std::string(400, '0');
   TreePtr tree(test::parsed(huge));
   ASSERT_TRUE(tree);
   ASSERT_EQ(tree->type, TYPE_NUMBER);
-  EXPECT_EQ(tree->data.value, std::numeric_limits<long double>::infinity());
+  EXPECT_EQ(value_of(tree.get()), std::numeric_limits<long double>::infinity());
 }
 
 TEST(Grammar, ExamplesEvaluateAsTheyBind) {

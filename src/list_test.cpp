@@ -114,7 +114,7 @@ TEST(List, DeleteWithoutNodesLeavesTheNodesUsable) {
   add_node(l, tree.get());
   delete_list_without_nodes(l);
   EXPECT_EQ(tree->data.op.left->data.name, 'a');
-  EXPECT_EQ(tree->data.op.right->data.value, 2.0L);
+  EXPECT_EQ(value_of(tree->data.op.right), 2.0L);
   delete_list_without_nodes(nullptr);
   delete_list(nullptr);
 }

@@ -2,6 +2,7 @@
 // destructors, the one list of a node's children, and the deep copy.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -40,18 +41,32 @@ struct Conditional {
   Node *false_;
 };
 
+// A long double asks for 16 bytes of alignment, which would put the payload
+// at offset 16 and round the record up to a multiple of 16, for a value that
+// occupies 10 bytes. Held at the alignment of a pointer, it lets the record
+// be 8 bytes shorter: x87 loads and stores take any address. Code that
+// binds a reference to `value` must copy it first, since a `long double &`
+// promises 16.
+typedef long double AlignedValue __attribute__((aligned(8)));
+
 union Data {
-  long double value;
+  AlignedValue value;
   char name;
   Conditional con;
   Operator op;
 };
+static_assert(sizeof(Data) == 24 && alignof(Data) == 8);
 
+// The payload comes right after the type, at offset 8, so that a value is
+// never at an address of 16-byte alignment when records are 16-byte
+// aligned, as records taken from calloc by the sanitizer builds are: a
+// reference bound to one is then reported there, not only in a slab.
 struct Node {
   std::int32_t type;
-  char *formula;
   Data data;
+  char *formula;
 };
+static_assert(sizeof(Node) == 40 && offsetof(Node, data) == 8);
 
 // A child replaces its parent by a plain record copy, so no field may own
 // anything by type.
@@ -161,6 +176,11 @@ inline Node *set_childs(Node *root, Node *left, Node *right) {
 Node *copy_tree(const Node *root);
 
 inline bool is_number(const Node *n) { return n->type == TYPE_NUMBER; }
+
+/// The value of a number node, copied. Code that takes a reference, such
+/// as a test's EXPECT_EQ, takes it to this copy: the record's own value is
+/// only 8-byte aligned.
+inline long double value_of(const Node *n) { return n->data.value; }
 inline bool is_variable(const Node *n) { return n->type == TYPE_VARIABLE; }
 
 } // namespace quorvex

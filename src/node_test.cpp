@@ -42,7 +42,7 @@ TEST(Node, ConstructorsFillTheirPayloadAndLeaveTheTextNull) {
 
   TreePtr n(new_number_node(-2.5));
   EXPECT_EQ(n->type, TYPE_NUMBER);
-  EXPECT_EQ(n->data.value, -2.5L);
+  EXPECT_EQ(value_of(n.get()), -2.5L);
   EXPECT_EQ(n->formula, nullptr);
 
   Node *c = var('c'), *t = num(1), *f = num(2);
@@ -56,8 +56,8 @@ TEST(Node, ConstructorsFillTheirPayloadAndLeaveTheTextNull) {
 
 TEST(Node, NumberNodeRoundsItsArgumentToDouble) {
   TreePtr n(new_number_node(0.1));
-  EXPECT_EQ(n->data.value, static_cast<long double>(0.1));
-  EXPECT_NE(n->data.value, 0.1L);
+  EXPECT_EQ(value_of(n.get()), static_cast<long double>(0.1));
+  EXPECT_NE(value_of(n.get()), 0.1L);
 }
 
 TEST(Node, SetChildsChangesOnlyOperatorNodes) {
@@ -80,7 +80,7 @@ TEST(Node, SetChildsChangesOnlyOperatorNodes) {
     EXPECT_EQ(set_childs(leaf, a.get(), b.get()), leaf);
     EXPECT_EQ(leaf->type, before.type);
   }
-  EXPECT_EQ(n->data.value, 7.0L);
+  EXPECT_EQ(value_of(n.get()), 7.0L);
   EXPECT_EQ(x->data.name, 'x');
 
   TreePtr choice(cond(var('p'), num(1), num(2)));

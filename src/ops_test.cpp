@@ -105,7 +105,7 @@ TEST(Ops, EveryBinaryOperatorParsesEvaluatesAndFolds) {
       }
     reduce(plain.get());
     ASSERT_EQ(plain->type, TYPE_NUMBER);
-    EXPECT_EQ(plain->data.value, o->apply(2, 3));
+    EXPECT_EQ(value_of(plain.get()), o->apply(2, 3));
   }
 }
 

@@ -298,8 +298,8 @@ bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &queued,
     switch (kind_of(n)) {
     case Kind::number:
       ++numbers;
-      if (!std::isnan(n->data.value))
-        values->push_back(n->data.value);
+      if (long double v = n->data.value; !std::isnan(v))
+        values->push_back(v);
       break;
     case Kind::variable:
       variables->push_back(n);

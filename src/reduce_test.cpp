@@ -129,7 +129,7 @@ TEST(Reduce, NumbersAreFoldedAsEvaluationComputesThem) {
     if (std::isnan(want))
       EXPECT_TRUE(std::isnan(tree->data.value));
     else
-      EXPECT_EQ(tree->data.value, want);
+      EXPECT_EQ(value_of(tree.get()), want);
   }
 }
 
@@ -172,7 +172,7 @@ TEST(Reduce, NumberAnswersFinishTheTree) {
     if (std::isnan(c.want))
       EXPECT_TRUE(std::isnan(tree->data.value));
     else
-      EXPECT_EQ(tree->data.value, c.want);
+      EXPECT_EQ(value_of(tree.get()), c.want);
   }
 }
 

@@ -161,7 +161,11 @@ void exchange_sort(List *l, Less less, Swap swap) {
 void sort_numbers(List *l) {
   exchange_sort(
       l, [](Node *b, Node *a) { return b->data.value < a->data.value; },
-      [](Node *a, Node *b) { std::swap(a->data.value, b->data.value); });
+      [](Node *a, Node *b) {
+        long double v = a->data.value;
+        a->data.value = b->data.value;
+        b->data.value = v;
+      });
 }
 
 void sort_variables(List *l) {
