@@ -51,7 +51,7 @@ std::size_t utf8_length(const unsigned char *p, const unsigned char *end,
 
 } // namespace
 
-void append_json_string(std::string &out, const std::string &text) {
+void append_json_string(std::string &out, std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   out += '"';
   auto *p = reinterpret_cast<const unsigned char *>(text.data());
@@ -165,6 +165,55 @@ void append_json_number(std::string &out, long double v) {
     out.append(digits, static_cast<std::size_t>(exponent + 1),
                std::string::npos);
   }
+}
+
+namespace {
+
+void append_letters(std::string &out, const char *key,
+                    const std::vector<JsonLetter> &letters, const char *text) {
+  out += ",\"";
+  out += key;
+  out += "\":[";
+  for (const JsonLetter &l : letters) {
+    if (&l != &letters.front())
+      out += ',';
+    out += "{\"name\":";
+    append_json_string(out, std::string_view(&l.name, 1));
+    out += ",\"";
+    out += text;
+    out += "\":";
+    append_json_string(out, l.text);
+    out += '}';
+  }
+  out += ']';
+}
+
+} // namespace
+
+void append_json_record(std::string &out, const JsonRecord &r) {
+  out += "{\"line\":";
+  out += std::to_string(r.line);
+  out += ",\"formula\":";
+  append_json_string(out, r.formula);
+  if (r.outcome == JsonRecord::RESULT) {
+    out += ",\"value\":";
+    append_json_string(out, r.value);
+    out += ",\"number\":";
+    append_json_number(out, r.number);
+  } else if (r.outcome == JsonRecord::SIMPLIFIED) {
+    out += ",\"simplified\":";
+    append_json_string(out, r.simplified);
+  }
+  append_letters(out, "asked", r.asked, "answer");
+  append_letters(out, "given", r.given, "formula");
+  if (r.outcome == JsonRecord::FAILED) {
+    out += ",\"error\":{\"message\":";
+    append_json_string(out, r.message);
+    out += ",\"position\":";
+    out += r.position > 0 ? std::to_string(r.position) : "null";
+    out += '}';
+  }
+  out += "}\n";
 }
 
 } // namespace quorvex

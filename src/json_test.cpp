@@ -202,5 +202,54 @@ TEST(Json, NumbersOfRandomBitsReadBackExactly) {
   }
 }
 
+TEST(Json, WritesARecordOfEachOutcome) {
+  JsonRecord result;
+  result.line = 3;
+  result.formula = "b*x+a";
+  result.outcome = JsonRecord::RESULT;
+  result.value = "7.00";
+  result.number = 7;
+  result.asked = {{'b', "3"}, {'x', "2"}};
+  result.given = {{'a', "1"}};
+  JsonRecord simplified;
+  simplified.line = 1;
+  simplified.formula = "x*y+x";
+  simplified.outcome = JsonRecord::SIMPLIFIED;
+  simplified.simplified = "2+2*y";
+  simplified.given = {{'x', "2"}};
+  JsonRecord failed;
+  failed.line = 12;
+  failed.formula = "2*3x";
+  failed.message = "expecting end at position 4 near 'x'";
+  failed.position = 4;
+  JsonRecord abandoned;
+  abandoned.line = 1;
+  abandoned.formula = "x";
+  abandoned.message = "cannot read value of variable x";
+  const struct {
+    const JsonRecord &record;
+    const char *want;
+  } kCases[] = {
+      {result,
+       R"({"line":3,"formula":"b*x+a","value":"7.00","number":7,"asked":[{"name":"b","answer":"3"},{"name":"x","answer":"2"}],"given":[{"name":"a","formula":"1"}]})"
+       "\n"},
+      {simplified,
+       R"({"line":1,"formula":"x*y+x","simplified":"2+2*y","asked":[],"given":[{"name":"x","formula":"2"}]})"
+       "\n"},
+      {failed,
+       R"({"line":12,"formula":"2*3x","asked":[],"given":[],"error":{"message":"expecting end at position 4 near 'x'","position":4}})"
+       "\n"},
+      {abandoned,
+       R"({"line":1,"formula":"x","asked":[],"given":[],"error":{"message":"cannot read value of variable x","position":null}})"
+       "\n"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.want);
+    std::string out = "kept ";
+    append_json_record(out, c.record);
+    EXPECT_EQ(out, std::string("kept ") + c.want);
+  }
+}
+
 } // namespace
 } // namespace quorvex

@@ -3,9 +3,11 @@
 #include "eval.h"
 #include "grammar.h"
 #include "io.h"
+#include "json.h"
 #include "node.h"
 #include "options.h"
 #include "reduce.h"
+#include "report.h"
 #include "show.h"
 #include "streams.h"
 #include "substitute.h"
@@ -18,6 +20,7 @@
 #include <malloc.h>
 #include <new>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 using namespace quorvex;
@@ -33,40 +36,32 @@ public:
   Driver(const Options &o, bool bare) : options_(o), bare_(bare) {}
 
   // Runs one formula through the whole pipeline and prints its result line:
-  // its value, or with -s its simplified text.
-  void run(const std::string &term) {
+  // its value, or with -s its simplified text. `line` is its line in the
+  // file, or its place among the operands.
+  void run(const std::string &term, long line) {
     if (term.empty())
       return;
-    TreePtr tree(parse(term));
-    if (!tree) {
-      std::fputs("cannot create parse tree for ", stderr);
-      write_text(term, stderr);
-      std::fputc('\n', stderr);
+    if (options_.json) {
+      run_json(term, line);
       return;
     }
-    reduce(tree.get());
-    Node *root = tree.get();
+    TreePtr tree(parse(term));
+    if (!tree) {
+      report_unparsed(term);
+      return;
+    }
     line_.clear();
     if (!bare_) {
       line_ += term;
       line_ += " = ";
     }
-    if (options_.simplify) {
-      // Nothing is asked; only the given values go in, and only a tree
-      // they changed is reduced again.
-      if (holds_given_letter(root)) {
-        replace_variables(&root, nullptr, &options_.given);
-        reduce(root);
-      }
-      line_ += show_formula(root);
-    } else {
-      if (!replace_variables(&root, stdin, &options_.given)) {
-        failed_ = true;
-        return;
-      }
-      reduce(root);
-      append_value(line_, calculate_parse_tree(root), options_.precision);
+    long double value = 0;
+    if (!compute(tree.get(), nullptr, value, line_)) {
+      failed_ = true;
+      return;
     }
+    if (!options_.simplify)
+      append_value(line_, value, options_.precision);
     line_ += '\n';
     write_text(line_, stdout);
     check_output();
@@ -74,6 +69,8 @@ public:
 
   bool failed() const { return failed_; }
   void fail() { failed_ = true; }
+  // The lines of standard input that the last formula read as answers.
+  long answer_lines() const { return answer_lines_; }
 
 private:
   bool holds_given_letter(const Node *root) const {
@@ -83,10 +80,89 @@ private:
     return false;
   }
 
+  void report_unparsed(const std::string &term) {
+    std::fputs("cannot create parse tree for ", stderr);
+    write_text(term, stderr);
+    std::fputc('\n', stderr);
+  }
+
+  // The pipeline after parsing: the value, or with -s the simplified text
+  // appended to `simplified`. False when input ended before an answer was
+  // given.
+  bool compute(Node *root, Transcript *transcript, long double &value,
+               std::string &simplified) {
+    reduce(root);
+    if (options_.simplify) {
+      // Nothing is asked; only the given values go in, and only a tree
+      // they changed is reduced again.
+      if (holds_given_letter(root)) {
+        replace_variables(&root, nullptr, &options_.given, transcript);
+        reduce(root);
+      }
+      simplified += show_formula(root);
+      return true;
+    }
+    if (!replace_variables(&root, stdin, &options_.given, transcript))
+      return false;
+    reduce(root);
+    value = calculate_parse_tree(root);
+    return true;
+  }
+
+  // The same pipeline, with the result as one JSON object a line. Standard
+  // output holds nothing else: the parser's report and the prompts go to
+  // standard error.
+  void run_json(const std::string &term, long line) {
+    Transcript transcript;
+    transcript.out = stderr;
+    JsonRecord record;
+    record.line = line;
+    record.formula = term;
+    std::string report, value;
+    simplified_.clear();
+    TreePtr tree = parse_reporting(term, report);
+    if (!tree) {
+      write_text(report + '\n', stderr);
+      report_unparsed(term);
+      record.message = report;
+      record.position = report_position(report);
+    } else if (!compute(tree.get(), &transcript, record.number, simplified_)) {
+      failed_ = true;
+      record.message = transcript.failure;
+    } else if (options_.simplify) {
+      record.outcome = JsonRecord::SIMPLIFIED;
+      record.simplified = simplified_;
+    } else {
+      record.outcome = JsonRecord::RESULT;
+      append_value(value, record.number, options_.precision);
+      record.value = value;
+    }
+    answer_lines_ = transcript.lines;
+    for (const Transcript::Answer &a : transcript.asked)
+      record.asked.push_back({a.name, a.text});
+    for (char letter : transcript.given)
+      record.given.push_back({letter, given_formula(letter)});
+    line_.clear();
+    append_json_record(line_, record);
+    write_text(line_, stdout);
+    check_output();
+  }
+
+  // FORMULA of the -v option that gives `letter` its value: the last one.
+  std::string_view given_formula(char letter) const {
+    std::string_view formula;
+    for (const GivenValue &v : options_.values)
+      if (v.option[0] == letter)
+        formula = std::string_view(v.option).substr(2);
+    return formula;
+  }
+
   const Options &options_;
   bool bare_;
   bool failed_ = false;
+  long answer_lines_ = 0;
   std::string line_; // the result line, kept to spare an allocation each
+  std::string simplified_;
 };
 
 // Formulas from a pipe, a FIFO or a terminal may come from someone who waits
@@ -104,12 +180,17 @@ void run_file(const Options &o, Driver &driver) {
     die("fopen");
   bool ahead = read_ahead(file);
   std::string line;
+  // Lines are counted as they are read from the stream, so that with -f -
+  // the answers read from it count too.
+  long number = 0;
   for (;;) {
     if (!ahead)
       flush_output();
     if (!read_line(file, line))
       break;
-    driver.run(line);
+    driver.run(line, ++number);
+    if (from_stdin)
+      number += driver.answer_lines();
   }
   // A read error must not pass for the end of the file.
   if (std::ferror(file)) {
@@ -133,7 +214,7 @@ void run_file(const Options &o, Driver &driver) {
     run_file(o, driver);
   } else {
     for (int i = optind; i < argc; ++i)
-      driver.run(argv[i]);
+      driver.run(argv[i], i - optind + 1);
   }
   leave(driver.failed() ? 1 : 0);
 }

@@ -40,6 +40,9 @@ options:
                      last value for a letter wins
   -s, --simplify     print each formula as simplified, with the values of -v
                      put in, instead of its value; nothing is asked
+      --json         write one JSON object a line for each formula, failed
+                     ones too, instead of the result lines; prompts and
+                     parse errors go to standard error
   -h                 print the short usage text and exit with status 1
       --help         print this help and exit
       --version      print the version and exit
@@ -174,6 +177,7 @@ Options scan_options(int argc, char **argv) {
       {"version", no_argument, nullptr, 'V'},
       {"var", required_argument, nullptr, 'v'},
       {"simplify", no_argument, nullptr, 's'},
+      {"json", no_argument, nullptr, 'J'},
       {nullptr, 0, nullptr, 0}};
   Options o;
   int c;
@@ -199,6 +203,9 @@ Options scan_options(int argc, char **argv) {
       break;
     case 's':
       o.simplify = true;
+      break;
+    case 'J':
+      o.json = true;
       break;
     case 'h':
       print_usage();

@@ -20,6 +20,7 @@ struct Options {
   int precision = 5;
   bool just_print = false;
   bool simplify = false;
+  bool json = false; // one JSON object per formula instead of result lines
   const char *filename = nullptr; // "-" is standard input
   std::vector<GivenValue> values; // in the order given
   GivenValues given;              // the last value given for each letter

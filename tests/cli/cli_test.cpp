@@ -62,6 +62,9 @@ options:
                      last value for a letter wins
   -s, --simplify     print each formula as simplified, with the values of -v
                      put in, instead of its value; nothing is asked
+      --json         write one JSON object a line for each formula, failed
+                     ones too, instead of the result lines; prompts and
+                     parse errors go to standard error
   -h                 print the short usage text and exit with status 1
       --help         print this help and exit
       --version      print the version and exit
@@ -148,15 +151,21 @@ struct Streams {
   rlim_t stack_limit = 0;      // the child's stack limit in bytes, if not 0
 };
 
-// Starts quorvex with `args` and the streams of `setup`; `in`, `out` and
-// `err` are the pipes the caller keeps (stdin's write end, the read ends).
-// Returns the child's process id, or -1 after describing the failure in
-// `error`.
-pid_t spawn_quorvex(const std::vector<std::string> &args, const Streams &setup,
-                    int in[2], int out[2], int err[2], std::string &error) {
+// The command that runs quorvex with `args`, behind the runner's words if
+// there are any.
+std::vector<std::string> quorvex_command(const std::vector<std::string> &args) {
   std::vector<std::string> words = runner_words();
   words.push_back(kBin);
   words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+// Starts the command `words` with the streams of `setup`; `in`, `out` and
+// `err` are the pipes the caller keeps (stdin's write end, the read ends).
+// Returns the child's process id, or -1 after describing the failure in
+// `error`.
+pid_t spawn_command(std::vector<std::string> words, const Streams &setup,
+                    int in[2], int out[2], int err[2], std::string &error) {
   std::vector<char *> argv;
   for (std::string &w : words)
     argv.push_back(&w[0]);
@@ -233,9 +242,9 @@ void ignore_sigpipe_here() {
   (void)ignored;
 }
 
-// Runs quorvex with `args`, feeding `input` through a pipe. The child's
+// Runs the command `words`, feeding `input` through a pipe. The child's
 // standard output goes to `stdout_fd` when it is given, else it is captured.
-Outcome run_quorvex(const std::vector<std::string> &args,
+Outcome run_command(const std::vector<std::string> &words,
                     const std::string &input, const Streams &setup,
                     std::size_t *input_written = nullptr) {
   ignore_sigpipe_here();
@@ -246,7 +255,7 @@ Outcome run_quorvex(const std::vector<std::string> &args,
     o.err = "pipe: "s + std::strerror(errno);
     return o;
   }
-  pid_t pid = spawn_quorvex(args, setup, in, out, err, o.err);
+  pid_t pid = spawn_command(words, setup, in, out, err, o.err);
   if (pid < 0) {
     ::close(in[1]);
     if (!setup.stdout_gone)
@@ -286,6 +295,12 @@ Outcome run_quorvex(const std::vector<std::string> &args,
     *input_written = written;
   o.status = wait_status(pid);
   return o;
+}
+
+Outcome run_quorvex(const std::vector<std::string> &args,
+                    const std::string &input, const Streams &setup,
+                    std::size_t *input_written = nullptr) {
+  return run_command(quorvex_command(args), input, setup, input_written);
 }
 
 Outcome run_quorvex(const std::vector<std::string> &args,
@@ -1444,7 +1459,8 @@ public:
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) ||
         ::pipe2(err, O_CLOEXEC))
       return;
-    pid_ = spawn_quorvex(args, Streams{}, in, out, err, error_);
+    pid_ =
+        spawn_command(quorvex_command(args), Streams{}, in, out, err, error_);
     to_ = in[1];
     from_ = out[0];
     errors_ = err[0];
@@ -1643,6 +1659,307 @@ TEST(Cli, GivenValuesMatchTypedAnswers) {
     EXPECT_TRUE(same_text("stderr", g.err, t.err));
     EXPECT_EQ(g.status, t.status);
   }
+}
+
+const std::string kJsonCheck = QUORVEX_JSON_CHECK;
+
+// Checks quorvex's --json output with Python's JSON parser (see the
+// script); `file`, when given, is the formula file of the run. Returns
+// what the script prints: a number's text and its value's text for each
+// object with a number.
+testing::AssertionResult valid_json_lines(const std::string &out,
+                                          const std::string &file,
+                                          std::string *numbers = nullptr) {
+  std::vector<std::string> words = {"python3", kJsonCheck};
+  if (!file.empty())
+    words.push_back(file);
+  Outcome o = run_command(words, out, Streams{});
+  if (o.status != 0)
+    return testing::AssertionFailure()
+           << "python3 " << kJsonCheck << " ended with " << o.status << ": "
+           << o.err << "on: " << shown(out);
+  if (numbers)
+    *numbers = o.out;
+  return testing::AssertionSuccess();
+}
+
+void run_json_table(const std::vector<Case> &table) {
+  for (const Case &c : table) {
+    SCOPED_TRACE(describe(c.args, c.input));
+    Outcome o = run_quorvex(c.args, c.input);
+    expect_outcome(o, c);
+    EXPECT_TRUE(valid_json_lines(o.out, ""));
+  }
+}
+
+std::string cannot_parse(const std::string &report, const std::string &term) {
+  return report + "\ncannot create parse tree for " + term + "\n";
+}
+
+TEST(Cli, JsonWritesOneObjectPerFormula) {
+  const std::string two_and_ten =
+      R"({"line":1,"formula":"1/4","value":"0.25","number":0.25,"asked":[],"given":[]})"
+      "\n"
+      R"({"line":2,"formula":"2x+3x","value":"10.00","number":10,"asked":[{"name":"x","answer":"2"}],"given":[]})"
+      "\n";
+  run_json_table({
+      {{"--json", "1+2"},
+       "",
+       R"({"line":1,"formula":"1+2","value":"3.00000","number":3,"asked":[],"given":[]})"
+       "\n",
+       "",
+       0},
+      // -p rounds the value but not the number; -n changes nothing.
+      {{"--json", "-p", "2", "1/4", "2x+3x"},
+       "2\n",
+       two_and_ten,
+       prompt('x'),
+       0},
+      {{"--json", "-n", "-p", "2", "1/4", "2x+3x"},
+       "2\n",
+       two_and_ten,
+       prompt('x'),
+       0},
+      // The number keeps every digit that -p rounds away from the value.
+      {{"-p", "2", "--json", "-n", "1/8", "0-1/8", "2^10"},
+       "",
+       R"({"line":1,"formula":"1/8","value":"0.12","number":0.125,"asked":[],"given":[]})"
+       "\n"
+       R"({"line":2,"formula":"0-1/8","value":"-0.12","number":-0.125,"asked":[],"given":[]})"
+       "\n"
+       R"({"line":3,"formula":"2^10","value":"1024.00","number":1024,"asked":[],"given":[]})"
+       "\n",
+       "",
+       0},
+      // JSON has no infinities and no NaN.
+      {{"--json", "1/0", "0-1/0", "0/0"},
+       "",
+       R"({"line":1,"formula":"1/0","value":")" + fmt(two / zero) +
+           R"(","number":null,"asked":[],"given":[]})"
+           "\n"
+           R"({"line":2,"formula":"0-1/0","value":")" +
+           fmt(-two / zero) +
+           R"(","number":null,"asked":[],"given":[]})"
+           "\n"
+           R"({"line":3,"formula":"0/0","value":")" +
+           fmt(zero / zero) +
+           R"(","number":null,"asked":[],"given":[]})"
+           "\n",
+       "",
+       0},
+      // Each diagnostic, with its position where it has one; the parser's
+      // report goes to standard error, before the usual line.
+      {{"--json", "1+", "1+)", "2*3x", "3"},
+       "",
+       R"({"line":1,"formula":"1+","asked":[],"given":[],"error":{"message":"unexpected end of string","position":null}})"
+       "\n"
+       R"j({"line":2,"formula":"1+)","asked":[],"given":[],"error":{"message":"syntax error at position 3 near ')'","position":3}})j"
+       "\n"
+       R"({"line":3,"formula":"2*3x","asked":[],"given":[],"error":{"message":"expecting end at position 4 near 'x'","position":4}})"
+       "\n"
+       R"({"line":4,"formula":"3","value":"3.00000","number":3,"asked":[],"given":[]})"
+       "\n",
+       cannot_parse("unexpected end of string", "1+") +
+           cannot_parse("syntax error at position 3 near ')'", "1+)") +
+           cannot_parse("expecting end at position 4 near 'x'", "2*3x"),
+       0},
+      {{"--json", "-f", "-"},
+       "1 2\0+1\n"s,
+       R"({"line":1,"formula":"1 2\u0000+1","asked":[],"given":[],"error":{"message":"unexpected NUL byte at position 3","position":3}})"
+       "\n",
+       cannot_parse("unexpected NUL byte at position 3", "1 2\0+1"s),
+       0},
+      // Given up at the end of input: the answers given so far, the reason,
+      // and the exit status of a run without --json.
+      {{"--json", "b*x+a", "2+3"},
+       "4\n",
+       R"({"line":1,"formula":"b*x+a","asked":[{"name":"a","answer":"4"}],"given":[],"error":{"message":"cannot read value of variable b","position":null}})"
+       "\n"
+       R"({"line":2,"formula":"2+3","value":"5.00000","number":5,"asked":[],"given":[]})"
+       "\n",
+       prompt('a') + prompt('b') + "cannot read value of variable b\n",
+       1},
+      // A rejected answer is not recorded; its report goes to standard
+      // error.
+      {{"--json", "x"},
+       "(\nx+1\n2\n",
+       R"({"line":1,"formula":"x","value":"3.00000","number":3,"asked":[{"name":"x","answer":"x+1"},{"name":"x","answer":"2"}],"given":[]})"
+       "\n",
+       prompt('x') + "unexpected end of string\ncannot create parse tree\n" +
+           prompt('x') + prompt('x'),
+       0},
+      {{"--json", "-v", "a=1", "-v", "x=y+1", "-v", "x=y+2", "-v", "z=5",
+        "b*x+a"},
+       "2\n3\n",
+       R"({"line":1,"formula":"b*x+a","value":"11.00000","number":11,"asked":[{"name":"b","answer":"2"},{"name":"y","answer":"3"}],"given":[{"name":"a","formula":"1"},{"name":"x","formula":"y+2"}]})"
+       "\n",
+       prompt('b') + prompt('y'),
+       0},
+      // -s: the simplified text in place of the value, nothing asked.
+      {{"--json", "-s", "-n", "2x+3x", "-v", "x=2", "x*y+x", "1+"},
+       "",
+       R"({"line":1,"formula":"2x+3x","simplified":"10","asked":[],"given":[{"name":"x","formula":"2"}]})"
+       "\n"
+       R"({"line":2,"formula":"x*y+x","simplified":"2+2*y","asked":[],"given":[{"name":"x","formula":"2"}]})"
+       "\n"
+       R"({"line":3,"formula":"1+","asked":[],"given":[],"error":{"message":"unexpected end of string","position":null}})"
+       "\n",
+       cannot_parse("unexpected end of string", "1+"),
+       0},
+      {{"--json", "--simplify", "2x+3x", "y/8"},
+       "",
+       R"({"line":1,"formula":"2x+3x","simplified":"5*x","asked":[],"given":[]})"
+       "\n"
+       R"({"line":2,"formula":"y/8","simplified":"y/8","asked":[],"given":[]})"
+       "\n",
+       "",
+       0},
+      // Empty operands give no object but keep their place.
+      {{"--json", "", "1", "", "2"},
+       "",
+       R"({"line":2,"formula":"1","value":"1.00000","number":1,"asked":[],"given":[]})"
+       "\n"
+       R"({"line":4,"formula":"2","value":"2.00000","number":2,"asked":[],"given":[]})"
+       "\n",
+       "",
+       0},
+      // From standard input, every line read counts, answers too.
+      {{"--json", "-f", "-"},
+       "\n2x+3x\n\n2\n1+1\n\nx\n",
+       R"({"line":2,"formula":"2x+3x","value":"10.00000","number":10,"asked":[{"name":"x","answer":"2"}],"given":[]})"
+       "\n"
+       R"({"line":5,"formula":"1+1","value":"2.00000","number":2,"asked":[],"given":[]})"
+       "\n"
+       R"({"line":7,"formula":"x","asked":[],"given":[],"error":{"message":"cannot read value of variable x","position":null}})"
+       "\n",
+       prompt('x') + "unexpected end of string\ncannot create parse tree\n" +
+           prompt('x') + prompt('x') + "cannot read value of variable x\n",
+       1},
+      // Odd bytes: escapes for quotes, backslashes and control characters,
+      // well-formed UTF-8 as it is, \ufffd for every ill-formed piece.
+      {{"--json", "\"\\", "1\t", "\xc3\xa9", "1+\xff\xfe", "\x1b[1m"},
+       "",
+       R"({"line":1,"formula":"\"\\","asked":[],"given":[],"error":{"message":"syntax error at position 1 near '\"'","position":1}})"
+       "\n"
+       R"({"line":2,"formula":"1\t","asked":[],"given":[],"error":{"message":"expecting end at position 2 near '\t'","position":2}})"
+       "\n"
+       "{\"line\":3,\"formula\":\"\xc3\xa9\",\"asked\":[],\"given\":[],"
+       R"("error":{"message":"syntax error at position 1 near '\ufffd'","position":1}})"
+       "\n"
+       R"({"line":4,"formula":"1+\ufffd\ufffd","asked":[],"given":[],"error":{"message":"syntax error at position 3 near '\ufffd'","position":3}})"
+       "\n"
+       R"({"line":5,"formula":"\u001b[1m","asked":[],"given":[],"error":{"message":"syntax error at position 1 near '\u001b'","position":1}})"
+       "\n",
+       cannot_parse("syntax error at position 1 near '\"'", "\"\\") +
+           cannot_parse("expecting end at position 2 near '\t'", "1\t") +
+           cannot_parse("syntax error at position 1 near '\xc3'", "\xc3\xa9") +
+           cannot_parse("syntax error at position 3 near '\xff'",
+                        "1+\xff\xfe") +
+           cannot_parse("syntax error at position 1 near '\x1b'", "\x1b[1m"),
+       0},
+      {{"--json", "-f", "-"},
+       "1+1\r\n",
+       R"({"line":1,"formula":"1+1\r","asked":[],"given":[],"error":{"message":"expecting end at position 4 near '\r'","position":4}})"
+       "\n",
+       cannot_parse("expecting end at position 4 near '\r'", "1+1\r"),
+       0},
+  });
+  // Faults of the command line are reported as without --json.
+  run_table({
+      {{"--json", "-p", "x", "1"}, "", "", invalid_precision("x"), 1},
+      {{"--json", "-h"}, "", kUsage, "", 1},
+  });
+}
+
+// Without --json, the same runs write what they always wrote.
+TEST(Cli, JsonChangesNothingWithoutIt) {
+  run_table({
+      {{"-p", "2", "1/4", "2x+3x", "1+"},
+       "2\n",
+       "1/4 = 0.25\n" + prompt('x') +
+           "2x+3x = 10.00\nunexpected end of string\n",
+       "cannot create parse tree for 1+\n",
+       0},
+      {{"-f", "-"},
+       "\n2x+3x\n\n2\n",
+       prompt('x') + "unexpected end of string\n" + prompt('x') +
+           "2x+3x = 10.00000\n",
+       "cannot create parse tree\n",
+       0},
+  });
+}
+
+// Whatever bytes the formulas hold, every line is a JSON object that
+// Python's parser reads, with the line and the text of its formula, and its
+// number reads back to the value it stands beside.
+TEST_F(CliFiles, JsonLinesAreValidWhateverTheFormulasHold) {
+  std::mt19937 random(21);
+  const std::string kPieces[] = {
+      "1", "2", "0",  "9",  "+",  "-",  "*",        "/",
+      "^", "(", ")",  "E",  "?",  ":",  ",",        ".",
+      " ", "x", "\"", "\\", "\t", "\r", "\xc3\xa9", "\xe2\x82\xac"};
+  const char *kOperators = "+-*/^";
+  std::string content;
+  for (int line = 0; line < 400; ++line) {
+    if (line % 2) {
+      // A formula that parses: numbers of every form between operators.
+      std::size_t terms = random() % 4 + 1;
+      for (std::size_t i = 0; i < terms; ++i) {
+        if (i > 0)
+          content += kOperators[random() % 5];
+        content += std::to_string(random() % 1000);
+        if (random() % 2)
+          content += (random() % 2 ? "." : ",") + std::to_string(random());
+        if (random() % 4 == 0)
+          content += "E" + std::to_string(static_cast<int>(random() % 41) - 20);
+      }
+    } else {
+      std::size_t length = random() % 12;
+      for (std::size_t i = 0; i < length; ++i) {
+        if (random() % 4 == 0)
+          content += static_cast<char>(random() % 256);
+        else
+          content += kPieces[random() % std::size(kPieces)];
+      }
+    }
+    content += '\n';
+  }
+  content += "1+1"; // a last line without its line end
+  std::string path = write_file("formulas", content);
+  Outcome o = run_quorvex({"--json", "-p", "20", "-f", path}, "");
+  std::string numbers;
+  ASSERT_TRUE(valid_json_lines(o.out, path, &numbers));
+  EXPECT_EQ(o.status, 1); // the formulas with an x could not be answered
+  // A memory checker computes in double precision, and writes so.
+  if (under_runner())
+    return;
+  std::istringstream pairs(numbers);
+  std::string number, value;
+  int count = 0;
+  while (pairs >> number >> value) {
+    SCOPED_TRACE(number + " " + value);
+    long double v = std::strtold(number.c_str(), nullptr);
+    std::string text(
+        static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.20Lf", v)), '\0');
+    std::snprintf(&text[0], text.size() + 1, "%.20Lf", v);
+    EXPECT_EQ(text, value);
+    ++count;
+  }
+  EXPECT_GT(count, 150);
+}
+
+// Answers read from standard input do not count as lines of a file.
+TEST_F(CliFiles, JsonLineIsTheLineOfTheFile) {
+  std::string path = write_file("formulas", "x\n\n\n2*y\n");
+  Outcome o = run_quorvex({"--json", "-f", path}, "5\n\n3\n");
+  EXPECT_TRUE(same_text(
+      "stdout", o.out,
+      R"({"line":1,"formula":"x","value":"5.00000","number":5,"asked":[{"name":"x","answer":"5"}],"given":[]})"
+      "\n"
+      R"({"line":4,"formula":"2*y","value":"6.00000","number":6,"asked":[{"name":"y","answer":"3"}],"given":[]})"
+      "\n"));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(valid_json_lines(o.out, path));
 }
 
 } // namespace
