@@ -363,7 +363,7 @@ long double calculate(const Node *root) {
         switch (kind_of(n)) {
         case Kind::number:
           if (e == ENTER)
-            values.push_back(n->data.value);
+            values.push_back(value_of(n));
           return NEXT;
         case Kind::variable:
         case Kind::invalid:
