@@ -1,6 +1,5 @@
 // The grammar's building blocks, shared by the parser and by the plainly
-// recursive reference parser that the tests compare it with, and the
-// parser's two paths, which the tests compare with each other.
+// recursive reference parser that the tests compare it with.
 #pragma once
 
 #include "node.h"
@@ -29,16 +28,5 @@ Node *Var(Tokenizer *t);
 Node *finish(Tokenizer *t, Node *root);
 /// Reports a NUL byte in `text` and returns true, or returns false.
 bool reject_nul(const std::string &text);
-
-/// How deeply the fast path nests parentheses before it hands the text over.
-constexpr int kFastDepth = 64;
-/// The fast path alone: the tree of the text from `text` to `end` (where a
-/// NUL must stand), or null, printing nothing, for any text that it leaves
-/// to the general path: every text with an error, and every text whose
-/// parentheses nest deeper than kFastDepth.
-Node *parse_fast(const char *text, const char *end);
-/// The general path alone: the tree of a text without NUL bytes, or null
-/// after printing a diagnostic; any depth of nesting parses.
-Node *parse_general(const std::string &text);
 
 } // namespace quorvex::grammar

@@ -269,10 +269,10 @@ TEST(Grammar, CharacterClassesAreTheCLocales) {
   }
 }
 
-// Texts for comparing the parser's two paths: formulas of the whole grammar
-// with spaces between the tokens, parentheses nested up to just past the
-// fast path's depth, and the same texts damaged by one byte or cut short,
-// and short strings of the grammar's bytes.
+// Texts for comparing the parser with the reference: formulas of the whole
+// grammar with spaces between the tokens, parentheses nested some seventy
+// deep, and the same texts damaged by one byte or cut short, and short
+// strings of the grammar's bytes.
 class TextMaker {
 public:
   explicit TextMaker(unsigned seed) : rng_(seed) {}
@@ -407,23 +407,13 @@ private:
   bool implicit_ = false; // whether the last factor was an implicit product
 };
 
-// How deeply the parentheses of `text` nest, counted as they open and close.
-int nesting(const std::string &text) {
-  int depth = 0, deepest = 0;
-  for (char c : text) {
-    depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-    deepest = std::max(deepest, depth);
-  }
-  return deepest;
-}
-
 std::vector<std::string> differential_texts() {
   TextMaker maker(20260101);
   std::vector<std::string> texts;
   for (int i = 0; i < 1500; ++i)
     texts.push_back(maker.formula(0));
-  for (int d = grammar::kFastDepth - 3; d <= grammar::kFastDepth + 2; ++d)
-    for (int i = 0; i < 40; ++i)
+  for (int d = 60; d <= 70; ++d)
+    for (int i = 0; i < 25; ++i)
       texts.push_back(maker.nested(d - maker.pick(2)));
   for (std::size_t i = 0, n = texts.size(); i < n; ++i)
     texts.push_back(maker.damaged(texts[i]));
@@ -432,40 +422,74 @@ std::vector<std::string> differential_texts() {
   return texts;
 }
 
-// The fast path builds what the general path builds, bit for bit, and
-// declines only what the general path rejects or what nests too deeply for
-// it; the parser as a whole prints what the general path prints.
-TEST(Grammar, FastPathAgreesWithTheGeneralPath) {
-  std::size_t accepted = 0, deep = 0;
+// The parser builds what the reference's one function per rule builds, bit
+// for bit, and prints the same diagnostic, on texts of the whole grammar
+// and on the same texts damaged, so that every place of failure comes up.
+TEST(Grammar, AgreesWithTheReferenceParser) {
+  std::size_t accepted = 0, rejected = 0;
   for (const std::string &text : differential_texts()) {
     SCOPED_TRACE(text);
     Node *tree = nullptr;
-    auto fast_o = captured([&] {
-      tree = grammar::parse_fast(text.c_str(), text.c_str() + text.size());
-    });
-    TreePtr fast(tree);
-    auto general_o = captured([&] { tree = grammar::parse_general(text); });
-    TreePtr general(tree);
-    auto whole_o = captured([&] { tree = parse(text); });
-    TreePtr whole(tree);
-    EXPECT_EQ(fast_o.out + fast_o.err, "");
-    EXPECT_EQ(whole_o.out, general_o.out);
-    EXPECT_EQ(whole_o.err, general_o.err);
-    ASSERT_EQ(reference::bracketed(whole.get()),
-              reference::bracketed(general.get()));
-    if (fast) {
-      ASSERT_EQ(reference::bracketed(fast.get()),
-                reference::bracketed(general.get()));
-      EXPECT_LE(nesting(text), grammar::kFastDepth);
-    } else if (general) {
-      EXPECT_GT(nesting(text), grammar::kFastDepth);
-      ++deep;
-    }
-    accepted += general != nullptr;
+    auto product_o = captured([&] { tree = parse(text); });
+    TreePtr product(tree);
+    auto reference_o = captured([&] { tree = reference::parse(text.c_str()); });
+    TreePtr reference(tree);
+    EXPECT_EQ(product_o.out, reference_o.out);
+    EXPECT_EQ(product_o.err + reference_o.err, "");
+    ASSERT_EQ(reference::bracketed(product.get()),
+              reference::bracketed(reference.get()));
+    accepted += product != nullptr;
+    rejected += product == nullptr;
   }
-  // Both outcomes, and texts too deep for the fast path, came up often.
+  // Both outcomes came up often.
   EXPECT_GT(accepted, 1000u);
-  EXPECT_GT(deep, 30u);
+  EXPECT_GT(rejected, 1000u);
+}
+
+// Texts nested far deeper than any recursion could go, accepted and
+// rejected at their very end, where the position counts every character
+// before it.
+TEST(Grammar, ParsesAnyDepthAndReportsWhereItStops) {
+  const std::size_t kDepth = 1000000;
+  const std::string open(kDepth, '('), close(kDepth, ')');
+  std::string minus_open;
+  for (std::size_t i = 0; i < kDepth / 2; ++i)
+    minus_open += "-(";
+  const std::string position = std::to_string(2 * kDepth + 2);
+  const struct {
+    std::string text;
+    std::string tree;
+    std::string diagnostic;
+  } kCases[] = {
+      {open + "1" + close, "1", ""},
+      {open + "x" + close + "y", "(x*y)", ""},
+      {minus_open + "1" + std::string(kDepth / 2, ')') + "^0", "", ""},
+      {open + "1" + close + ")", "",
+       "expecting end at position " + position + " near ')'\n"},
+      {open + "1" + close.substr(1), "", "unexpected end of string\n"},
+      {open + "1" + close.substr(1) + "]", "",
+       "syntax error at position " + std::to_string(2 * kDepth + 1) +
+           " near ']'\n"},
+      {open + "1?2" + close, "",
+       "syntax error at position " + std::to_string(kDepth + 4) +
+           " near ')'\n"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.diagnostic);
+    Node *tree = nullptr;
+    auto o = captured([&] { tree = parse(c.text); });
+    TreePtr owned(tree);
+    EXPECT_EQ(o.out, c.diagnostic);
+    if (c.diagnostic.empty()) {
+      ASSERT_TRUE(owned);
+      if (!c.tree.empty())
+        EXPECT_EQ(bracketed(owned.get()), c.tree);
+      else
+        EXPECT_EQ(calculate_parse_tree(owned.get()), 1);
+    } else {
+      EXPECT_FALSE(owned);
+    }
+  }
 }
 
 } // namespace
