@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace quorvex {
 
@@ -75,10 +76,17 @@ inline Node *zeroed_record() {
   return n;
 }
 
+// The formula texts that update cached, by node. Only the tests cache any,
+// so the table stays empty in a run of the program.
+std::unordered_map<const Node *, char *> &formulas() {
+  static std::unordered_map<const Node *, char *> table;
+  return table;
+}
+
 // Gives back a record that is not null, with its formula text.
 inline void give_back(Node *n) {
-  if (n->formula)
-    std::free(n->formula);
+  if (n->has_formula)
+    set_formula(n, nullptr);
   if (kNodePool) {
     n->data.op.left = free_records;
     free_records = n;
@@ -90,6 +98,42 @@ inline void give_back(Node *n) {
 } // namespace
 
 Node *new_node() { return zeroed_record(); }
+
+const char *formula_of(const Node *n) {
+  if (!n->has_formula)
+    return nullptr;
+  auto found = formulas().find(n);
+  return found == formulas().end() ? nullptr : found->second;
+}
+
+void set_formula(Node *n, char *text) {
+  if (n->has_formula) {
+    auto found = formulas().find(n);
+    if (found != formulas().end()) {
+      std::free(found->second);
+      formulas().erase(found);
+    }
+  }
+  n->has_formula = text != nullptr;
+  if (text)
+    formulas()[n] = text;
+}
+
+void move_record(Node *to, Node *from) {
+  char *text = nullptr;
+  if (from->has_formula) {
+    auto found = formulas().find(from);
+    if (found != formulas().end()) {
+      text = found->second;
+      formulas().erase(found);
+    }
+    from->has_formula = false;
+  }
+  set_formula(to, nullptr);
+  *to = *from;
+  to->has_formula = false;
+  set_formula(to, text);
+}
 
 Node *new_operator_node(char op) {
   Node *n = zeroed_record();
@@ -189,10 +233,12 @@ Node *copy_tree(const Node *root) {
         if (e == ENTER) {
           Node *to = new_node();
           *to = *n;
-          if (n->formula) {
-            to->formula = strdup(n->formula);
-            if (!to->formula)
+          to->has_formula = false;
+          if (const char *text = formula_of(n)) {
+            char *copy = strdup(text);
+            if (!copy)
               die("strdup");
+            set_formula(to, copy);
           }
           if (parent)
             *child_slot(copies->back(), index) = to;

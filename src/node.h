@@ -61,12 +61,18 @@ static_assert(sizeof(Data) == 24 && alignof(Data) == 8);
 // never at an address of 16-byte alignment when records are 16-byte
 // aligned, as records taken from calloc by the sanitizer builds are: a
 // reference bound to one is then reported there, not only in a slab.
+//
+// The formula text that update (text.h) caches for a node is kept beside
+// the records, not in them: no step of the pipeline caches one, and a
+// pointer in every record would make it a quarter longer. `has_formula`
+// says that a node has one (formula_of gives it), so that releasing a
+// record looks no further when it has none.
 struct Node {
   std::int32_t type;
+  bool has_formula;
   Data data;
-  char *formula;
 };
-static_assert(sizeof(Node) == 40 && offsetof(Node, data) == 8);
+static_assert(sizeof(Node) == 32 && offsetof(Node, data) == 8);
 
 // A child replaces its parent by a plain record copy, so no field may own
 // anything by type.
@@ -86,6 +92,16 @@ Node *new_variable_node(char var);
 Node *new_number_node(double nr);
 /// Returns a new conditional node that takes ownership of its three parts.
 Node *new_conditional_node(Node *condition, Node *true_, Node *false_);
+/// The formula text cached for `n` by update (text.h), or null; the node
+/// owns it.
+const char *formula_of(const Node *n);
+/// Caches `text` (from malloc or strdup, taken over; null for none) as the
+/// formula text of `n`, releasing the one it had.
+void set_formula(Node *n, char *text);
+/// Copies the record `from` over `to`, its formula text with it: the text
+/// `to` had is released and `from` keeps none. A child takes its parent's
+/// place so.
+void move_record(Node *to, Node *from);
 /// Releases the record and its formula text, not its children; null is fine.
 void delete_node(Node *old);
 /// Releases one record of a tree as delete_tree does, not its children:

@@ -9,6 +9,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ TEST(Node, ConstructorsFillTheirPayloadAndLeaveTheTextNull) {
   EXPECT_EQ(add->data.op.operator_, OP_ADD);
   EXPECT_EQ(add->data.op.left, nullptr);
   EXPECT_EQ(add->data.op.right, nullptr);
-  EXPECT_EQ(add->formula, nullptr);
+  EXPECT_EQ(formula_of(add.get()), nullptr);
 
   TreePtr bad(new_operator_node('#'));
   EXPECT_EQ(bad->type, TYPE_OPERATOR);
@@ -38,12 +39,12 @@ TEST(Node, ConstructorsFillTheirPayloadAndLeaveTheTextNull) {
   TreePtr x(new_variable_node('x'));
   EXPECT_EQ(x->type, TYPE_VARIABLE);
   EXPECT_EQ(x->data.name, 'x');
-  EXPECT_EQ(x->formula, nullptr);
+  EXPECT_EQ(formula_of(x.get()), nullptr);
 
   TreePtr n(new_number_node(-2.5));
   EXPECT_EQ(n->type, TYPE_NUMBER);
   EXPECT_EQ(value_of(n.get()), -2.5L);
-  EXPECT_EQ(n->formula, nullptr);
+  EXPECT_EQ(formula_of(n.get()), nullptr);
 
   Node *c = var('c'), *t = num(1), *f = num(2);
   TreePtr conditional(new_conditional_node(c, t, f));
@@ -51,7 +52,40 @@ TEST(Node, ConstructorsFillTheirPayloadAndLeaveTheTextNull) {
   EXPECT_EQ(conditional->data.con.condition, c);
   EXPECT_EQ(conditional->data.con.true_, t);
   EXPECT_EQ(conditional->data.con.false_, f);
-  EXPECT_EQ(conditional->formula, nullptr);
+  EXPECT_EQ(formula_of(conditional.get()), nullptr);
+}
+
+// A cached text lives beside the records: it must follow a record that is
+// copied, moved or released, and the sanitizer build catches one left
+// behind.
+TEST(Node, CachedTextsFollowTheirRecords) {
+  TreePtr sum(op('+', num(1), op('*', num(2), num(3))));
+  set_formula(sum.get(), strdup("1+2*3"));
+  set_formula(sum->data.op.right, strdup("2*3"));
+  EXPECT_TRUE(sum->has_formula);
+  EXPECT_STREQ(formula_of(sum.get()), "1+2*3");
+
+  TreePtr copy(copy_tree(sum.get()));
+  ASSERT_NE(formula_of(copy.get()), nullptr);
+  EXPECT_NE(formula_of(copy.get()), formula_of(sum.get()));
+  EXPECT_STREQ(formula_of(copy.get()), "1+2*3");
+  EXPECT_STREQ(formula_of(copy->data.op.right), "2*3");
+  EXPECT_EQ(formula_of(copy->data.op.left), nullptr);
+
+  // The product takes the sum's place: its text comes along, the sum's
+  // own goes.
+  Node *product = sum->data.op.right;
+  delete_node(sum->data.op.left);
+  move_record(sum.get(), product);
+  delete_node(product);
+  EXPECT_EQ(sum->data.op.operator_, OP_MUL);
+  EXPECT_STREQ(formula_of(sum.get()), "2*3");
+
+  set_formula(sum.get(), nullptr);
+  EXPECT_FALSE(sum->has_formula);
+  EXPECT_EQ(formula_of(sum.get()), nullptr);
+  set_formula(copy.get(), strdup("replaced"));
+  EXPECT_STREQ(formula_of(copy.get()), "replaced");
 }
 
 TEST(Node, NumberNodeRoundsItsArgumentToDouble) {

@@ -192,7 +192,7 @@ void sort_operators(List *l) {
       });
   // The scratch record last held a copy of a tree node's fields, which
   // belong to the tree: only the record itself goes.
-  scratch->formula = nullptr;
+  scratch->has_formula = false;
   delete_node(scratch);
 }
 

@@ -125,8 +125,7 @@ Rewrite keep_operand(Node *n, Node *keep) {
 // Copy the child over its parent instead of relinking: the caller's pointer
 // to the parent must stay valid.
 void take_over(Node *n, Node *child) {
-  *n = *child;
-  child->formula = nullptr;
+  move_record(n, child);
   delete_node(child);
 }
 

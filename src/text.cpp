@@ -132,8 +132,7 @@ void update(Node *root) {
     char *copy = strdup(text.c_str());
     if (!copy)
       die("strdup");
-    std::free(n->formula);
-    n->formula = copy;
+    set_formula(n, copy);
     return NEXT;
   });
 }

@@ -14,8 +14,8 @@ std::optional<std::string> get_formula(const Node *root);
 /// Whether the formula text brackets `n`, a child of `parent` (null for the
 /// root): an operator operand of an operator with another code.
 bool text_brackets(const Node *n, const Node *parent);
-/// Stores the formula text of every operator and conditional node of the tree
-/// in its `formula` field.
+/// Caches the formula text of every operator and conditional node of the
+/// tree, where formula_of (node.h) gives it.
 void update(Node *root);
 
 /// 1 when both are numbers with equal values or variables with one letter.

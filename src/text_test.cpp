@@ -129,28 +129,28 @@ TEST(Text, NodeOfUnknownTypeAddsNothingAndIsReported) {
 TEST(Text, UpdateCachesTheTextOfOperatorAndConditionalNodes) {
   TreePtr lone(num(5));
   update(lone.get());
-  EXPECT_EQ(lone->formula, nullptr);
+  EXPECT_EQ(formula_of(lone.get()), nullptr);
 
   TreePtr sum(op('+', num(1), num(2)));
   update(sum.get());
-  ASSERT_NE(sum->formula, nullptr);
-  EXPECT_EQ(std::string(sum->formula), *get_formula(sum.get()));
-  EXPECT_EQ(sum->data.op.left->formula, nullptr);
-  EXPECT_EQ(sum->data.op.right->formula, nullptr);
+  ASSERT_NE(formula_of(sum.get()), nullptr);
+  EXPECT_EQ(std::string(formula_of(sum.get())), *get_formula(sum.get()));
+  EXPECT_EQ(formula_of(sum->data.op.left), nullptr);
+  EXPECT_EQ(formula_of(sum->data.op.right), nullptr);
 
   TreePtr choice(cond(op('-', var('a'), var('b')), var('x'), num(1)));
   update(choice.get());
-  ASSERT_NE(choice->formula, nullptr);
-  EXPECT_EQ(std::string(choice->formula), *get_formula(choice.get()));
-  ASSERT_NE(choice->data.con.condition->formula, nullptr);
-  EXPECT_EQ(std::string(choice->data.con.condition->formula), "a-b");
-  EXPECT_EQ(choice->data.con.true_->formula, nullptr);
+  ASSERT_NE(formula_of(choice.get()), nullptr);
+  EXPECT_EQ(std::string(formula_of(choice.get())), *get_formula(choice.get()));
+  ASSERT_NE(formula_of(choice->data.con.condition), nullptr);
+  EXPECT_EQ(std::string(formula_of(choice->data.con.condition)), "a-b");
+  EXPECT_EQ(formula_of(choice->data.con.true_), nullptr);
 
   // A second update replaces the cached text; the sanitizer build catches
   // the old one if it is not released.
   choice->data.con.condition->data.op.operator_ = OP_MUL;
   update(choice.get());
-  EXPECT_EQ(std::string(choice->data.con.condition->formula), "a*b");
+  EXPECT_EQ(std::string(formula_of(choice->data.con.condition)), "a*b");
 }
 
 TEST(Text, CmpNodesComparesLeavesOnly) {
