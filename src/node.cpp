@@ -20,61 +20,10 @@ void die(const char *label) {
 
 namespace {
 
-// Trees of millions of nodes are built and released over and over, so
-// records come from slabs and go back to a free list: a record then costs
-// its own 48 bytes and no allocator call. Builds that check memory use
-// (sanitizers, valgrind) take every record from calloc instead, so that a
-// leaked or reused record is still caught.
-#ifndef QUORVEX_NODE_POOL
-#define QUORVEX_NODE_POOL 0
-#endif
-constexpr bool kNodePool = QUORVEX_NODE_POOL != 0;
-
-// The records not in use, linked through their left operand field; a record
-// is cleared as it is taken. This list and that of the slabs are plain
-// pointers, initialised before any code runs, so that taking or giving back
-// a record costs a load and a store, with no guard of a function-local
-// static to test first.
-Node *free_records = nullptr;
 // The slabs, linked through the left operand field of their first record,
 // which is never handed out. They live as long as the process; keeping them
 // linked makes them reachable, not lost.
 Node *slabs = nullptr;
-
-void refill() {
-  constexpr std::size_t kSlab = 4096;
-  auto *slab = static_cast<Node *>(std::calloc(kSlab, sizeof(Node)));
-  if (!slab)
-    die("calloc(node)");
-  slab->data.op.left = slabs;
-  slabs = slab;
-  for (std::size_t i = kSlab; i-- > 1;) {
-    slab[i].data.op.left = free_records;
-    free_records = slab + i;
-  }
-}
-
-Node *take_record() {
-  if (!free_records)
-    refill();
-  Node *n = free_records;
-  free_records = n->data.op.left;
-  return n;
-}
-
-// The constructors build on this rather than on new_node, so that a record
-// costs no call of its own.
-inline Node *zeroed_record() {
-  if (kNodePool) {
-    Node *n = take_record();
-    std::memset(static_cast<void *>(n), 0, sizeof *n);
-    return n;
-  }
-  auto *n = static_cast<Node *>(std::calloc(1, sizeof(Node)));
-  if (!n)
-    die("calloc(node)");
-  return n;
-}
 
 // The formula texts that update cached, by node. Only the tests cache any,
 // so the table stays empty in a run of the program.
@@ -84,12 +33,12 @@ std::unordered_map<const Node *, char *> &formulas() {
 }
 
 // Gives back a record that is not null, with its formula text.
-inline void give_back(Node *n) {
+void give_back(Node *n) {
   if (n->has_formula)
     set_formula(n, nullptr);
-  if (kNodePool) {
-    n->data.op.left = free_records;
-    free_records = n;
+  if (detail::kNodePool) {
+    n->data.op.left = detail::free_records;
+    detail::free_records = n;
   } else {
     std::free(n);
   }
@@ -97,7 +46,40 @@ inline void give_back(Node *n) {
 
 } // namespace
 
-Node *new_node() { return zeroed_record(); }
+namespace detail {
+
+Node *free_records = nullptr;
+
+Node *take_from_new_slab() {
+  constexpr std::size_t kSlab = 4096;
+  auto *slab = static_cast<Node *>(std::calloc(kSlab, sizeof(Node)));
+  if (!slab)
+    die("calloc(node)");
+  slab->data.op.left = slabs;
+  slabs = slab;
+  for (std::size_t i = kSlab; i-- > 2;) {
+    slab[i].data.op.left = free_records;
+    free_records = slab + i;
+  }
+  return slab + 1;
+}
+
+Node *calloc_record() {
+  auto *n = static_cast<Node *>(std::calloc(1, sizeof(Node)));
+  if (!n)
+    die("calloc(node)");
+  return n;
+}
+
+void release_rare(Node *n) {
+  if (n->type == INVALID)
+    std::fwrite("ERROR\n", 1, 6, stderr);
+  give_back(n);
+}
+
+} // namespace detail
+
+Node *new_node() { return detail::zeroed_record(); }
 
 const char *formula_of(const Node *n) {
   if (!n->has_formula)
@@ -136,28 +118,14 @@ void move_record(Node *to, Node *from) {
 }
 
 Node *new_operator_node(char op) {
-  Node *n = zeroed_record();
+  Node *n = detail::zeroed_record();
   n->type = TYPE_OPERATOR;
   n->data.op = Operator{atoo(op), nullptr, nullptr};
   return n;
 }
 
-Node *new_variable_node(char var) {
-  Node *n = zeroed_record();
-  n->type = TYPE_VARIABLE;
-  n->data.name = var;
-  return n;
-}
-
-Node *new_number_node(double nr) {
-  Node *n = zeroed_record();
-  n->type = TYPE_NUMBER;
-  n->data.value = nr;
-  return n;
-}
-
 Node *new_conditional_node(Node *condition, Node *true_, Node *false_) {
-  Node *n = zeroed_record();
+  Node *n = detail::zeroed_record();
   n->type = TYPE_CONDITIONAL;
   n->data.con = Conditional{condition, true_, false_};
   return n;
@@ -166,12 +134,6 @@ Node *new_conditional_node(Node *condition, Node *true_, Node *false_) {
 void delete_node(Node *old) {
   if (old)
     give_back(old);
-}
-
-void release_node(Node *n) {
-  if (n->type == INVALID)
-    std::fwrite("ERROR\n", 1, 6, stderr);
-  give_back(n);
 }
 
 namespace {

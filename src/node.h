@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 
@@ -81,15 +82,66 @@ static_assert(std::is_trivially_copyable_v<Node>);
 /// Prints `label` with perror and ends the process with status 1.
 [[noreturn]] void die(const char *label);
 
+namespace detail {
+
+// Trees of millions of nodes are built and released over and over, so
+// records come from slabs and go back to a free list: a record then costs
+// its own 32 bytes and no allocator call, and taking or giving one back,
+// inline here, a load and a store. Builds that check memory use
+// (sanitizers, valgrind) take every record from calloc instead, so that a
+// leaked or reused record is still caught. The build sets the switch for
+// every user of the library alike.
+#ifndef QUORVEX_NODE_POOL
+#define QUORVEX_NODE_POOL 0
+#endif
+inline constexpr bool kNodePool = QUORVEX_NODE_POOL != 0;
+
+// The records not in use, linked through their left operand field; a record
+// is cleared as it is taken. A plain pointer, initialised before any code
+// runs, so that no guard of a function-local static is tested first.
+extern Node *free_records;
+// Takes a record from a new slab, whose others join the free list.
+Node *take_from_new_slab();
+// Takes a record from calloc, when there is no pool.
+Node *calloc_record();
+// Releases a record as release_node does, for the cases it does not do
+// inline: an INVALID node, a cached text, or no pool.
+void release_rare(Node *n);
+
+inline Node *zeroed_record() {
+  if (!kNodePool)
+    return calloc_record();
+  Node *n = free_records;
+  if (n)
+    free_records = n->data.op.left;
+  else
+    n = take_from_new_slab();
+  std::memset(static_cast<void *>(n), 0, sizeof *n);
+  return n;
+}
+
+} // namespace detail
+
 /// Returns a zero-filled node owned by the caller; never null.
 Node *new_node();
 /// Returns a new operator node for the character `op` (INVALID when `op` is
 /// no operator character), with both children null.
 Node *new_operator_node(char op);
-/// Returns a new variable node named `var`.
-Node *new_variable_node(char var);
+/// Returns a new variable node named `var`. Inline, as the next one: the
+/// parser makes one for every letter and number.
+inline Node *new_variable_node(char var) {
+  Node *n = detail::zeroed_record();
+  n->type = TYPE_VARIABLE;
+  n->data.name = var;
+  return n;
+}
 /// Returns a new number node; `nr` passes through double precision.
-Node *new_number_node(double nr);
+inline Node *new_number_node(double nr) {
+  Node *n = detail::zeroed_record();
+  n->type = TYPE_NUMBER;
+  n->data.value = nr;
+  return n;
+}
 /// Returns a new conditional node that takes ownership of its three parts.
 Node *new_conditional_node(Node *condition, Node *true_, Node *false_);
 /// The formula text cached for `n` by update (text.h), or null; the node
@@ -107,7 +159,15 @@ void delete_node(Node *old);
 /// Releases one record of a tree as delete_tree does, not its children:
 /// reports a node of type INVALID with "ERROR" on stderr, then releases the
 /// record and its formula text.
-void release_node(Node *n);
+inline void release_node(Node *n) {
+  // Inline: evaluation releases every record of a formula as it goes.
+  if (detail::kNodePool && n->type != INVALID && !n->has_formula) {
+    n->data.op.left = detail::free_records;
+    detail::free_records = n;
+  } else {
+    detail::release_rare(n);
+  }
+}
 /// Releases every node of the tree below and including `old`; null is fine.
 void delete_tree(Node *old);
 
