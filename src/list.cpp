@@ -1,6 +1,7 @@
 // The node list and its dump.
 #include "list.h"
 
+#include "failure.h"
 #include "node.h"
 #include "print.h"
 

@@ -2,6 +2,7 @@
 // the deep copy.
 #include "node.h"
 
+#include "failure.h"
 #include "ops.h"
 #include "scratch.h"
 #include "walk.h"
@@ -12,11 +13,6 @@
 #include <unordered_map>
 
 namespace quorvex {
-
-void die(const char *label) {
-  std::perror(label);
-  std::exit(1);
-}
 
 namespace {
 
@@ -73,7 +69,7 @@ Node *calloc_record() {
 
 void release_rare(Node *n) {
   if (n->type == INVALID)
-    std::fwrite("ERROR\n", 1, 6, stderr);
+    report_invalid_node();
   give_back(n);
 }
 

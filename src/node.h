@@ -2,6 +2,10 @@
 // destructors, the one list of a node's children, and the deep copy.
 #pragma once
 
+// The node constructors end the process when memory runs out; every caller
+// of theirs may too, so die comes with them.
+#include "failure.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -78,9 +82,6 @@ static_assert(sizeof(Node) == 32 && offsetof(Node, data) == 8);
 // A child replaces its parent by a plain record copy, so no field may own
 // anything by type.
 static_assert(std::is_trivially_copyable_v<Node>);
-
-/// Prints `label` with perror and ends the process with status 1.
-[[noreturn]] void die(const char *label);
 
 namespace detail {
 

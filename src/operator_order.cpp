@@ -65,7 +65,7 @@
 // the exchange sort itself on many thousands of random runs.
 #include "operator_order.h"
 
-#include "order.h"
+#include "failure.h"
 #include "scratch.h"
 
 #include <algorithm>

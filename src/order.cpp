@@ -2,6 +2,7 @@
 // order, numbers first, then letters, operator operands, conditionals.
 #include "order.h"
 
+#include "failure.h"
 #include "list.h"
 #include "operator_order.h"
 #include "ops.h"
@@ -26,11 +27,6 @@ Node *get_parent(Node *root, const Node *search) {
     return STOP;
   });
   return found;
-}
-
-void corrupt_chain() {
-  std::fwrite("ERROR\n", 1, 6, stderr);
-  std::exit(1);
 }
 
 namespace {

@@ -13,9 +13,6 @@ namespace quorvex {
 
 struct List;
 
-/// Reports a chain that holds a node of no known kind or code, writing
-/// "ERROR", and ends the process with status 1.
-[[noreturn]] void corrupt_chain();
 /// Returns the node whose direct child is `search`, or null.
 Node *get_parent(Node *root, const Node *search);
 /// Returns a new list of the operands of the chain of `op` below `root`, in

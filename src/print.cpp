@@ -2,6 +2,7 @@
 // given number of decimals.
 #include "print.h"
 
+#include "failure.h"
 #include "ops.h"
 #include "text.h"
 #include "walk.h"
@@ -70,7 +71,7 @@ void print_tree(const Node *root) {
           std::printf("%c\n", n->data.name);
           break;
         case Kind::invalid:
-          std::fwrite("ERROR\n", 1, 6, stderr);
+          report_invalid_node();
           break;
         }
         return NEXT;
@@ -107,7 +108,7 @@ void print_formula(const Node *root, std::int32_t precision) {
           break;
         case Kind::invalid:
           if (e == ENTER)
-            std::fwrite("ERROR\n", 1, 6, stderr);
+            report_invalid_node();
           break;
         }
         return NEXT;

@@ -2,6 +2,7 @@
 // reference.h for what they share with the program.
 #include "reference.h"
 
+#include "failure.h"
 #include "grammar.h"
 #include "grammar_rules.h"
 #include "io.h"
@@ -121,10 +122,8 @@ Node *T(Tokenizer *t) {
 }
 
 void fill_slot(Node **slot, List *l) {
-  if (!l->current) {
-    std::fwrite("ERROR\n", 1, 6, stderr);
-    std::exit(1);
-  }
+  if (!l->current)
+    corrupt_chain();
   *slot = l->current->node;
   next_element(l);
 }
@@ -253,7 +252,7 @@ void append_text(std::string &out, const Node *root, Text text) {
     break;
   }
   case Kind::invalid:
-    std::fwrite("ERROR\n", 1, 6, stderr);
+    report_invalid_node();
   }
 }
 

@@ -2,6 +2,7 @@
 // that compares through it.
 #include "text.h"
 
+#include "failure.h"
 #include "ops.h"
 #include "scratch.h"
 #include "walk.h"
@@ -114,7 +115,7 @@ std::optional<std::string> get_formula(const Node *root) {
     if (t.kind == TK_NUM)
       append_number(text, t.value);
     else if (t.kind == TK_BAD)
-      std::fwrite("ERROR\n", 1, 6, stderr);
+      report_invalid_node();
     else
       text += t.c;
     return true;

@@ -1,6 +1,7 @@
 // The tokenizer: its own copy of the text, and the cursor over it.
 #include "tokenizer.h"
 
+#include "failure.h"
 #include "node.h"
 
 #include <cstdlib>
