@@ -141,6 +141,9 @@ struct Summary {
   std::unique_ptr<LikeTerms> terms;
 };
 
+} // namespace
+
+// The rules' context at one node of the reduction.
 struct RuleContext {
   Summary *left;
   Summary *right;
@@ -148,6 +151,8 @@ struct RuleContext {
   std::size_t removed = 0; // nodes that gathering took out of the chain
   std::unique_ptr<LikeTerms> terms;
 };
+
+namespace {
 
 void absorb_lone(Node *product, std::size_t times) {
   Node *a = product->data.op.left, *b = product->data.op.right;
@@ -297,8 +302,7 @@ std::unique_ptr<LikeTerms> terms_of(Node *top, Parents &parents) {
 
 // Settles the like terms of the sum chain node `n`, whose chain children
 // are reduced and summed up in the context.
-void gather_sum(void *context, Node *n) {
-  auto *c = static_cast<RuleContext *>(context);
+void gather_sum(RuleContext *c, Node *n) {
   Parents &parents = *c->parents;
   Node *l = n->data.op.left, *r = n->data.op.right;
   bool lc = is_chain_node(l, OP_ADD), rc = is_chain_node(r, OP_ADD);
@@ -449,8 +453,7 @@ void gather_sum(void *context, Node *n) {
 //   O(n log n): charge it to the smaller operand's nodes. A node lies in the
 //   smaller operand of at most log2 n of its ancestors, since each such
 //   ancestor is at least twice the size of the one before.
-bool same_operands(void *context, const Node *l, const Node *r) {
-  auto *c = static_cast<RuleContext *>(context);
+bool same_operands(RuleContext *c, const Node *l, const Node *r) {
   return c->left->size == c->right->size && cmp_trees(l, r);
 }
 

@@ -291,7 +291,7 @@ void remove_operand(Node *top, Node *x, List *operators, List *variables) {
   delete_tree(x);
 }
 
-void gather_like_terms(void *, Node *n) {
+void gather_like_terms(RuleContext *, Node *n) {
   ListPtr all(get_operands(n, OP_ADD));
   if (!all)
     return;
@@ -332,7 +332,7 @@ void gather_like_terms(void *, Node *n) {
   }
 }
 
-bool same_tree(void *, const Node *l, const Node *r) {
+bool same_tree(RuleContext *, const Node *l, const Node *r) {
   return reference::cmp_trees(l, r) == 1;
 }
 

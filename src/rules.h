@@ -18,11 +18,16 @@ enum class Rewrite {
   gathered,   // the like terms of the sum were combined
 };
 
+/// What the reduction knows of the node whose rules run: the sizes and like
+/// terms of its operands, and what gathering takes out. The reduction
+/// defines it; the reference's hooks need none and are given null.
+struct RuleContext;
+
 /// How the rules compare two operands and combine the like terms of a sum.
 struct RuleHooks {
-  bool (*same)(void *context, const Node *l, const Node *r);
-  void (*gather)(void *context, Node *sum);
-  void *context;
+  bool (*same)(RuleContext *context, const Node *l, const Node *r);
+  void (*gather)(RuleContext *context, Node *sum);
+  RuleContext *context;
 };
 
 /// Folds an operator node with two number operands, or tries the rules of
