@@ -300,110 +300,142 @@ std::unique_ptr<LikeTerms> terms_of(Node *top, Parents &parents) {
   return terms;
 }
 
-// Settles the like terms of the sum chain node `n`, whose chain children
-// are reduced and summed up in the context.
-void gather_sum(RuleContext *c, Node *n) {
-  Parents &parents = *c->parents;
-  Node *l = n->data.op.left, *r = n->data.op.right;
-  bool lc = is_chain_node(l, OP_ADD), rc = is_chain_node(r, OP_ADD);
-  // Only a merge of two chains asks for parents, so the map is filled for
-  // the chains that take part in one: a chain built one operand at a time
-  // is indexed in one walk when it first does, and kept up from then on.
-  auto terms_for = [&](Summary &part, Node *side) {
-    if (!part.terms)
-      part.terms = terms_of(side, parents);
-    return std::move(part.terms);
-  };
-  bool drop[256] = {};
-  bool dropping = false;
+// What gathering takes out of a sum, in nodes, so that the count of the
+// sum's nodes stays true: a simple product k*x is three records (the
+// operator, the number, the letter), a lone letter one, and each that
+// leaves takes along the record of the sum node that held it.
+constexpr std::size_t kProductNodes = 3;
+constexpr std::size_t kLetterNodes = 1;
+constexpr std::size_t kHolderNodes = 1;
 
-  if (!lc && !rc) {
-    // Two operands, the left one first.
-    auto terms = std::make_unique<LikeTerms>();
-    auto add = [&](Node *x) {
-      if (is_simple_product(x)) {
-        LikeTerms::Letter &lt = terms->get(product_variable(x)->data.name);
-        lt.product = x;
-        lt.holder = n;
-      } else if (is_variable(x)) {
-        ++terms->get(x->data.name).lone;
-      }
-    };
-    bool lp = is_simple_product(l), rp = is_simple_product(r);
-    char ln = lp               ? product_variable(l)->data.name
-              : is_variable(l) ? l->data.name
-                               : 0;
-    char rn = rp               ? product_variable(r)->data.name
-              : is_variable(r) ? r->data.name
-                               : 0;
-    if ((lp || rp) && ln && ln == rn) {
-      if (lp && rp)
-        product_number(l)->data.value += product_number(r)->data.value;
-      else
-        absorb_lone(lp ? l : r, 1);
-      c->removed += rp && !lp ? 2 : lp && !rp ? 2 : 4;
-      keep_operand(n, lp ? l : r);
-      return;
-    }
-    add(l);
-    add(r);
-    c->terms = std::move(terms);
+// The letters whose lone occurrences a product absorbed, and which are
+// still to be taken out of the chain.
+struct Absorbed {
+  bool letters[256] = {};
+  bool any = false;
+
+  void add(char name) {
+    letters[static_cast<unsigned char>(name)] = true;
+    any = true;
+  }
+};
+
+// The like terms of `side`, the chain operand that `part` describes; made
+// now if the chain did not bring them. Only a merge of two chains asks for
+// parents, so the map is filled for the chains that take part in one: a
+// chain built one operand at a time is indexed in one walk when it first
+// does, and kept up from then on.
+std::unique_ptr<LikeTerms> terms_for(Summary &part, Node *side,
+                                     Parents &parents) {
+  if (!part.terms)
+    part.terms = terms_of(side, parents);
+  return std::move(part.terms);
+}
+
+// The letter of a simple product or of a lone variable, else 0.
+char like_letter(const Node *x) {
+  if (is_simple_product(x))
+    return product_variable(x)->data.name;
+  return is_variable(x) ? x->data.name : 0;
+}
+
+// Neither operand of the sum `n` is a sum chain: when they are like terms
+// (at least one a simple product), they become one; otherwise they start
+// the record of the chain's like terms, the left one first.
+void gather_two_operands(RuleContext *c, Node *n) {
+  Node *l = n->data.op.left, *r = n->data.op.right;
+  bool lp = is_simple_product(l), rp = is_simple_product(r);
+  char name = like_letter(l);
+  if ((lp || rp) && name && name == like_letter(r)) {
+    if (lp && rp)
+      product_number(l)->data.value += product_number(r)->data.value;
+    else
+      absorb_lone(lp ? l : r, 1);
+    // The operand kept is a product; the other leaves, with the sum's own
+    // record, which the kept one takes over.
+    c->removed += (lp && rp ? kProductNodes : kLetterNodes) + kHolderNodes;
+    keep_operand(n, lp ? l : r);
     return;
   }
-
-  if (lc != rc) {
-    // A chain and one operand after it.
-    std::unique_ptr<LikeTerms> terms =
-        terms_for(lc ? *c->left : *c->right, lc ? l : r);
-    Node *x = lc ? r : l;
-    Node *chain = lc ? l : r;
-    if (terms->indexed)
-      parents.set(chain, n);
-    auto drop_x = [&](std::size_t nodes) {
-      c->removed += nodes;
-      keep_operand(n, chain);
-      adopt(n, chain, terms.get(), parents);
-    };
+  auto terms = std::make_unique<LikeTerms>();
+  for (Node *x : {l, r}) {
     if (is_simple_product(x)) {
       LikeTerms::Letter &lt = terms->get(product_variable(x)->data.name);
-      if (lt.product) {
-        product_number(lt.product)->data.value += product_number(x)->data.value;
-        drop_x(4);
-      } else {
-        lt.product = x;
-        lt.holder = n;
-        if (lt.lone > 0) {
-          absorb_lone(x, lt.lone);
-          drop[static_cast<unsigned char>(lt.name)] = dropping = true;
-          lt.lone = 0;
-        }
-      }
+      lt.product = x;
+      lt.holder = n;
     } else if (is_variable(x)) {
-      LikeTerms::Letter &lt = terms->get(x->data.name);
-      if (lt.product) {
-        absorb_lone(lt.product, 1);
-        drop_x(2);
-      } else {
-        ++lt.lone;
+      ++terms->get(x->data.name).lone;
+    }
+  }
+  c->terms = std::move(terms);
+}
+
+// One side of the sum `n` is a sum chain, the other a single operand `x`,
+// which joins the chain's like terms: a product adds its number to the
+// letter's product, or becomes that product and absorbs the letter's lone
+// occurrences, and a lone letter adds one to the product or counts as one
+// more lone occurrence.
+void gather_operand_into_chain(RuleContext *c, Node *n, bool chain_left) {
+  Parents &parents = *c->parents;
+  Node *chain = chain_left ? n->data.op.left : n->data.op.right;
+  Node *x = chain_left ? n->data.op.right : n->data.op.left;
+  std::unique_ptr<LikeTerms> terms =
+      terms_for(chain_left ? *c->left : *c->right, chain, parents);
+  if (terms->indexed)
+    parents.set(chain, n);
+  // `x` leaves: the chain takes the place of the sum node.
+  auto drop_x = [&](std::size_t nodes) {
+    c->removed += nodes + kHolderNodes;
+    keep_operand(n, chain);
+    adopt(n, chain, terms.get(), parents);
+  };
+  Absorbed absorbed;
+  if (is_simple_product(x)) {
+    LikeTerms::Letter &lt = terms->get(product_variable(x)->data.name);
+    if (lt.product) {
+      product_number(lt.product)->data.value += product_number(x)->data.value;
+      drop_x(kProductNodes);
+    } else {
+      lt.product = x;
+      lt.holder = n;
+      if (lt.lone > 0) {
+        absorb_lone(x, lt.lone);
+        absorbed.add(lt.name);
+        lt.lone = 0;
       }
     }
-    if (dropping)
-      c->removed += 2 * remove_lone(n, drop, *terms, parents);
-    c->terms = is_chain_node(n, OP_ADD) ? std::move(terms) : nullptr;
-    return;
+  } else if (is_variable(x)) {
+    LikeTerms::Letter &lt = terms->get(x->data.name);
+    if (lt.product) {
+      absorb_lone(lt.product, 1);
+      drop_x(kLetterNodes);
+    } else {
+      ++lt.lone;
+    }
   }
+  if (absorbed.any)
+    c->removed += (kLetterNodes + kHolderNodes) *
+                  remove_lone(n, absorbed.letters, *terms, parents);
+  c->terms = is_chain_node(n, OP_ADD) ? std::move(terms) : nullptr;
+}
 
-  // A chain on both sides: R's letters join L's record.
-  std::unique_ptr<LikeTerms> terms = terms_for(*c->left, l);
-  std::unique_ptr<LikeTerms> right = terms_for(*c->right, r);
+// Both sides of the sum `n` are sum chains: the right one's letters join
+// the left one's record. Where both have a product of a letter, the right
+// one's leaves; where one side has the product and the other lone
+// occurrences, the product absorbs them and they leave.
+void merge_chains(RuleContext *c, Node *n) {
+  Parents &parents = *c->parents;
+  Node *l = n->data.op.left, *r = n->data.op.right;
+  std::unique_ptr<LikeTerms> terms = terms_for(*c->left, l, parents);
+  std::unique_ptr<LikeTerms> right = terms_for(*c->right, r, parents);
   index_chain(l, *terms, parents);
   index_chain(r, *right, parents);
   parents.set(l, n);
   parents.set(r, n);
+  Absorbed absorbed;
   std::vector<std::pair<Node *, Node *>> merged; // R's products that leave
   for (const LikeTerms::Letter &b : right->letters) {
     LikeTerms::Letter &a = terms->get(b.name);
-    unsigned char name = static_cast<unsigned char>(b.name);
     if (a.product && b.product) {
       product_number(a.product)->data.value +=
           product_number(b.product)->data.value;
@@ -411,11 +443,11 @@ void gather_sum(RuleContext *c, Node *n) {
     } else if (a.product) {
       absorb_lone(a.product, b.lone);
       if (b.lone > 0)
-        drop[name] = dropping = true;
+        absorbed.add(b.name);
     } else if (b.product) {
       absorb_lone(b.product, a.lone);
       if (a.lone > 0)
-        drop[name] = dropping = true;
+        absorbed.add(b.name);
       a.product = b.product;
       a.holder = b.holder;
       a.lone = 0;
@@ -427,12 +459,27 @@ void gather_sum(RuleContext *c, Node *n) {
   while (!merged.empty()) {
     auto [x, holder] = merged.back();
     merged.pop_back();
-    c->removed += 4;
+    c->removed += kProductNodes + kHolderNodes;
     remove_product(n, x, holder, *terms, parents, merged);
   }
-  if (dropping && is_chain_node(n, OP_ADD))
-    c->removed += 2 * remove_lone(n, drop, *terms, parents);
+  if (absorbed.any && is_chain_node(n, OP_ADD))
+    c->removed += (kLetterNodes + kHolderNodes) *
+                  remove_lone(n, absorbed.letters, *terms, parents);
   c->terms = is_chain_node(n, OP_ADD) ? std::move(terms) : nullptr;
+}
+
+// Settles the like terms of the sum chain node `n`, whose chain children
+// are reduced and summed up in the context, by the step for what its two
+// sides are.
+void gather_sum(RuleContext *c, Node *n) {
+  bool lc = is_chain_node(n->data.op.left, OP_ADD);
+  bool rc = is_chain_node(n->data.op.right, OP_ADD);
+  if (lc && rc)
+    merge_chains(c, n);
+  else if (lc || rc)
+    gather_operand_into_chain(c, n, lc);
+  else
+    gather_two_operands(c, n);
 }
 
 // Whether two reduced operands read alike. Over a whole reduction this
