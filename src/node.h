@@ -16,6 +16,14 @@ namespace quorvex {
 
 // Node types and operator codes share one numbering and one int field, so an
 // operator code can never be mistaken for a node type.
+//
+// The operator codes also set the canonical order: among the operands of a
+// sum or a product, operators stand in ascending code, which shows in the
+// text that -s prints and in the order in which letters are asked. A new
+// operator therefore takes the code after the last one, where INVALID
+// stands, and INVALID moves up by one; renumbering a code changes the
+// output. INVALID bounds every structure indexed by operator codes (the
+// rows of ops.cpp, the codes of operator_order.h), each pinned to it.
 enum : std::int32_t {
   TYPE_OPERATOR = 0,
   TYPE_NUMBER = 1,

@@ -4,8 +4,9 @@
 // The order is built bottom-up along the chain: a chain node with one chain
 // child sorts the child's sorted sequence followed by one new operand
 // (insert), and a node with two chain children sorts the concatenation S R
-// of two sorted sequences (merge). Operand codes differ from the chain's
-// own, so at most K = 6 codes occur (in practice five).
+// of two sorted sequences (merge). An operand's code is one of the
+// OperatorOrder::kCodes operator codes but the chain's own, so at most
+// K = kCodes - 1 codes occur: five with the six operators of today.
 //
 // Exchange sort of a sequence. Step i carries the element held at position
 // i along the left-to-right strict minima ("records") of the sequence from

@@ -17,9 +17,9 @@ namespace quorvex {
 /// from the innermost outwards. The nodes are only pointed at.
 class OperatorOrder {
 public:
-  /// The codes it orders: OP_ADD and those just after it. Any other code
-  /// is a broken tree.
-  static constexpr std::int32_t kCodes = 8;
+  /// The codes it orders: the operator codes, from OP_ADD up to INVALID.
+  /// Any other code is a broken tree.
+  static constexpr std::int32_t kCodes = INVALID - OP_ADD;
 
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
@@ -83,5 +83,8 @@ private:
   std::size_t size_ = 0;
   Node *few_[kFew] = {};
 };
+
+static_assert(OP_ADD + OperatorOrder::kCodes == INVALID,
+              "every operator code has its place, and only those");
 
 } // namespace quorvex
