@@ -332,8 +332,9 @@ public:
 
 private:
   char byte() {
-    static const char kBytes[] = "0123456789.,E-+*/^()?: xyeX\t!\xe9";
-    return kBytes[pick(sizeof kBytes - 1)];
+    static const std::string kBytes =
+        test::operator_characters() + "0123456789.,-()?: xyeX\t!\xe9";
+    return kBytes[static_cast<std::size_t>(pick(int(kBytes.size())))];
   }
 
   std::string space() { return pick(5) ? "" : std::string(1 + pick(2), ' '); }
@@ -390,12 +391,15 @@ private:
   }
 
   std::string expression(int depth) {
-    static const char kOps[] = "+-*/^";
+    static const std::string kOps = test::operator_characters(true);
     std::string text = factor(depth);
     while (budget_ > 0 && pick(4)) {
-      // A power cannot follow an implicit product.
-      char op = kOps[pick(implicit_ ? 4 : 5)];
-      text += op + space() + factor(depth, op == '+' || op == '-');
+      char op = kOps[static_cast<std::size_t>(pick(int(kOps.size())))];
+      // An operator that binds tighter than a product cannot follow an
+      // implicit product, and only a sum's operand may be one.
+      if (implicit_ && level_of(op) > LEVEL_PRODUCT)
+        continue;
+      text += op + space() + factor(depth, level_of(op) < LEVEL_PRODUCT);
     }
     if (pick(12) == 0)
       text += "?" + factor(depth) + ":" + factor(depth);

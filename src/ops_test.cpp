@@ -78,7 +78,8 @@ TEST(Ops, UnknownCodesGiveHashAndUnknownCharactersGiveInvalid) {
 }
 
 TEST(Ops, EveryCodeFindsItsOwnRow) {
-  ASSERT_EQ(rows().size(), 6u);
+  // One row for every code from OP_ADD up to INVALID.
+  ASSERT_EQ(rows().size(), static_cast<std::size_t>(INVALID - OP_ADD));
   for (const Op *o : rows()) {
     SCOPED_TRACE(o->character);
     EXPECT_EQ(op_of(o->code), o);

@@ -4,9 +4,11 @@
 
 #include "eval.h"
 #include "grammar.h"
+#include "ops.h"
 #include "order.h"
 #include "reduce.h"
 #include "substitute.h"
+#include "test_util.h"
 #include "text.h"
 
 #include <gtest/gtest.h>
@@ -70,12 +72,26 @@ private:
     }
   }
 
+  // The binary operators of the table but those of the tightest level,
+  // which factor() writes with small exponents; the exchangeable ones, which
+  // reduction gathers, come three times as often.
+  static std::string chain_operators() {
+    std::string ops;
+    for (char c : test::operator_characters(true)) {
+      const Op *o = op_for(c);
+      if (o->level == LEVEL_POWER)
+        continue;
+      ops.append(o->exchangeable ? 3 : 1, c);
+    }
+    return ops;
+  }
+
   std::string expression(int depth) {
-    static const char kOps[] = "++++**-/";
+    static const std::string kOps = chain_operators();
     std::string text = factor(depth);
     int terms = depth == 0 ? 1 + pick(40) : pick(4);
     for (int i = 0; i < terms && budget_ > 0; ++i) {
-      text += kOps[pick(8)];
+      text += kOps[static_cast<std::size_t>(pick(int(kOps.size())))];
       text += factor(depth);
     }
     return text;

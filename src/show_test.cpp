@@ -255,7 +255,8 @@ Node *random_tree(std::mt19937 &rng, int depth) {
   Node *r = random_tree(rng, depth - 1);
   if (rng() % 7 == 0)
     return cond(l, r, random_tree(rng, depth - 1));
-  return op("+-*/^+-*"[rng() % 8], l, r);
+  static const std::string kOperators = test::operator_characters(true);
+  return op(kOperators[rng() % kOperators.size()], l, r);
 }
 
 // The value of a copy of `tree` with the letters put in.

@@ -36,6 +36,17 @@ inline Node *num(long double v) {
   return n;
 }
 inline Node *var(char name) { return new_variable_node(name); }
+
+/// The characters of the operator table's rows in code order, so that the
+/// random formulas of the tests hold every operator the table has; with
+/// `binary`, only the rows that the grammar reads between two operands.
+inline std::string operator_characters(bool binary = false) {
+  std::string all;
+  for (std::int32_t code = OP_ADD; code < INVALID; ++code)
+    if (!binary || op_of(code)->level != LEVEL_NONE)
+      all += op_of(code)->character;
+  return all;
+}
 inline Node *op(char c, Node *left, Node *right) {
   return set_childs(new_operator_node(c), left, right);
 }
@@ -187,9 +198,10 @@ private:
   unsigned below(unsigned n) {
     return std::uniform_int_distribution<unsigned>(0, n - 1)(rng_);
   }
+  // Every row of the table, and '#', which names none.
   char operator_character() {
-    static const char kCharacters[] = "++--**//^^E#";
-    return kCharacters[below(sizeof kCharacters - 1)];
+    static const std::string kCharacters = operator_characters() + '#';
+    return kCharacters[below(static_cast<unsigned>(kCharacters.size()))];
   }
   Node *leaf() {
     // The last is one more than the double nearest to 1 could hold.
