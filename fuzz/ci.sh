@@ -36,7 +36,8 @@ CXX=g++ cmake -S . -B "$replay_build" \
   -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_FUZZ=ON -DQUORVEX_TESTS=OFF \
   -DQUORVEX_SANITIZE='address;undefined'
 cmake --build "$replay_build" -j "$(nproc)" \
-  --target quorvex_fuzz_replay quorvex_fuzz_replay_reference
+  --target quorvex_fuzz_replay quorvex_fuzz_replay_reference \
+  quorvex_fuzz_dictionary
 
 # The saved inputs first: they are quick, and a known fault should not wait
 # for the fuzzer to find it again.
@@ -46,6 +47,8 @@ cmake --build "$replay_build" -j "$(nproc)" \
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The operators come from the operator table, the rest from the grammar.
+"$replay_build/fuzz/quorvex_fuzz_dictionary" >"$work/pipeline.dict"
 
 # Runs one fuzz target (named without its prefix) with inputs of at most the
 # given length and the given -close_fd_mask, starting from a scratch copy of
@@ -68,7 +71,7 @@ fuzz() {
     -max_total_time="$seconds" -max_len="$target_max_len"
     -timeout="$unit_timeout" -rss_limit_mb=2048 -close_fd_mask="$fd_mask"
     -print_final_stats=1 -artifact_prefix="$dir/artifacts/"
-    -dict="$PWD/fuzz/pipeline.dict"
+    -dict="$work/pipeline.dict"
   )
   if ((jobs > 1)); then
     fuzz_options+=(-jobs="$jobs" -workers="$jobs")
