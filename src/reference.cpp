@@ -196,8 +196,8 @@ void sort_operators(List *l) {
 }
 
 // The formula text, or the exact text that equality compares: numbers by
-// their bits, and a right operand of - / ^ E with its parent's code
-// bracketed.
+// their bits, and a right operand with its parent's code bracketed where
+// that operator is not associative.
 enum class Text : bool { formula, exact };
 
 void append_text(std::string &out, const Node *root, Text text) {

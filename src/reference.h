@@ -33,7 +33,8 @@ std::string get_formula(const Node *root);
 /// Sorts every sub-chain bottom-up with exchange sorts.
 void sort_tree(Node *root);
 /// Compares two trees through exact texts: numbers by their bits, a right
-/// operand of - / ^ E with its parent's code bracketed, NaN never equal.
+/// operand with its parent's code bracketed where that operator is not
+/// associative, NaN never equal.
 int cmp_trees(const Node *a, const Node *b);
 /// Reduces with a full sort at every level and like terms gathered over the
 /// whole chain at every chain node.

@@ -29,8 +29,9 @@ struct Token {
 };
 
 // How operator operands are bracketed: as the formula text has it, or as
-// equality needs it, where a right operand of - / ^ E that has its parent's
-// code is bracketed too, so that a-(b-c) and (a-b)-c stay apart.
+// equality needs it, where a right operand that has its parent's code is
+// bracketed too when that operator is not associative, so that a-(b-c) and
+// (a-b)-c stay apart.
 enum class Brackets : bool { text, exact };
 
 // For equality, an operator operand is bracketed also as the right operand

@@ -21,8 +21,9 @@ void update(Node *root);
 /// 1 when both are numbers with equal values or variables with one letter.
 int cmp_nodes(const Node *a, const Node *b);
 /// 1 when the two trees are the same expression: their formula texts match,
-/// a right operand of - / ^ E with its parent's code counts as bracketed,
-/// numbers match only bit for bit, and a NaN matches nothing.
+/// a right operand with its parent's code counts as bracketed where that
+/// operator is not associative, numbers match only bit for bit, and a NaN
+/// matches nothing.
 int cmp_trees(const Node *a, const Node *b);
 
 } // namespace quorvex
