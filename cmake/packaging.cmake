@@ -60,12 +60,16 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 # dpkg-shlibdeps reads the libraries the binary really links against; where
-# it is missing, name the two runtime libraries a g++ build needs.
+# it is missing, name the runtime libraries a g++ build needs, and libedit's
+# when lines are edited with it.
 find_program(QUORVEX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(QUORVEX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6")
+  if(_libedit)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libedit2")
+  endif()
 endif()
 
 set(CPACK_GENERATOR DEB)

@@ -11,6 +11,7 @@
 #include "show.h"
 #include "streams.h"
 #include "substitute.h"
+#include "terminal.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -57,7 +58,8 @@ public:
     }
     long double value = 0;
     if (!compute(tree.get(), nullptr, value, line_)) {
-      failed_ = true;
+      // A formula given up with Ctrl-C at the terminal is no failure.
+      failed_ = failed_ || !read_interrupted();
       return;
     }
     if (!options_.simplify)
@@ -173,12 +175,30 @@ bool read_ahead(std::FILE *file) {
   return ::fstat(::fileno(file), &s) == 0 && S_ISREG(s.st_mode);
 }
 
+// Reads the next formula typed at the terminal, after a prompt of its own;
+// false at Ctrl-D on an empty line or at quit or exit as the whole line.
+// Ctrl-C abandons the line, and the formula prompt comes again. Anywhere
+// else quit and exit are formulas like any other.
+bool read_formula(std::string &line) {
+  static const char kPrompt[] = "> ";
+  for (;;) {
+    Read read = read_prompted(stdin, stdout, kPrompt, sizeof kPrompt - 1, line);
+    if (read == READ_END)
+      return false;
+    if (read == READ_LINE)
+      return line != "quit" && line != "exit";
+  }
+}
+
 void run_file(const Options &o, Driver &driver) {
   bool from_stdin = std::strcmp(o.filename, "-") == 0;
   std::FILE *file = from_stdin ? stdin : std::fopen(o.filename, "r");
   if (!file)
     die("fopen");
   bool ahead = read_ahead(file);
+  // With --json standard output holds JSON alone, so no prompt goes there.
+  bool session =
+      from_stdin && !o.json && start_terminal(INTERRUPT_ABANDONS_LINE);
   std::string line;
   // Lines are counted as they are read from the stream, so that with -f -
   // the answers read from it count too.
@@ -186,7 +206,7 @@ void run_file(const Options &o, Driver &driver) {
   for (;;) {
     if (!ahead)
       flush_output();
-    if (!read_line(file, line))
+    if (session ? !read_formula(line) : !read_line(file, line))
       break;
     driver.run(line, ++number);
     if (from_stdin)
@@ -210,6 +230,10 @@ void run_file(const Options &o, Driver &driver) {
   Options o = scan_options(argc, argv);
   bool bare = o.just_print || (argc == 2 && !o.filename);
   Driver driver(o, bare);
+  // Answers typed at the terminal are edited lines too; Ctrl-C there ends
+  // the run, as it does anywhere outside a session.
+  if (!o.filename || std::strcmp(o.filename, "-") != 0)
+    start_terminal(INTERRUPT_ENDS_RUN);
   if (o.filename) {
     run_file(o, driver);
   } else {

@@ -3,11 +3,10 @@
 #include "substitute.h"
 
 #include "grammar.h"
-#include "io.h"
 #include "reduce.h"
 #include "report.h"
 #include "rules.h"
-#include "streams.h"
+#include "terminal.h"
 #include "walk.h"
 
 #include <algorithm>
@@ -184,9 +183,10 @@ bool replace_variables(Node **root, std::FILE *in, const GivenValues *given,
         // format: a file of a million formulas writes a million of them.
         char prompt[] = "value of variable ?: ";
         prompt[sizeof "value of variable " - 1] = letter;
-        std::fwrite(prompt, 1, sizeof prompt - 1, t.out);
-        flush_prompt(in);
-        if (!read_line(in, answer)) {
+        Read read = read_prompted(in, t.out, prompt, sizeof prompt - 1, answer);
+        if (read == READ_INTERRUPTED)
+          return false; // Ctrl-C at the terminal gives up the formula
+        if (read == READ_END) {
           t.failure = "cannot read value of variable ";
           t.failure += letter;
           std::fprintf(stderr, "%s\n", t.failure.c_str());

@@ -13,6 +13,8 @@ namespace quorvex {
 /// reads the answers from `in`, until no variable is left. Returns false,
 /// after a message on standard error, when `in` ends or fails before an
 /// answer is given; the tree is then still whole and owned by the caller.
+/// At the terminal, Ctrl-C may abandon the answer: the result is then false
+/// without a message, and read_interrupted() tells it apart.
 bool replace_variables(Node **root, std::FILE *in = stdin);
 
 /// Answers given in advance, by letter: each a tree as parsed, owned by

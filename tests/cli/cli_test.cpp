@@ -4,6 +4,8 @@
 // QUORVEX_RUNNER, when set, holds words put in front of the command (for
 // example a memory checker). Such a runner must write nothing of its own on
 // success, so the same expectations hold.
+#include "runner.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 #include <poll.h>
 #include <random>
 #include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -80,29 +81,10 @@ struct Outcome {
   int status = -1; // exit status, or 128 + signal number
 };
 
-std::vector<std::string> runner_words() {
-  std::vector<std::string> words;
-  if (const char *runner = std::getenv("QUORVEX_RUNNER")) {
-    std::istringstream in(runner);
-    std::string word;
-    while (in >> word)
-      words.push_back(word);
-  }
-  return words;
-}
-
 // Writes `data` and closes `fd`; returns how much was written before the
 // reader went away.
 std::size_t write_all(int fd, const std::string &data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break; // the program stopped reading; what it did is what we check
-    done += static_cast<std::size_t>(n);
-  }
+  std::size_t done = write_fully(fd, data);
   ::close(fd);
   return done;
 }
@@ -220,17 +202,6 @@ pid_t spawn_command(std::vector<std::string> words, const Streams &setup,
     return -1;
   }
   return pid;
-}
-
-int wait_status(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status))
-    return WEXITSTATUS(status);
-  if (WIFSIGNALED(status))
-    return 128 + WTERMSIG(status);
-  return -1;
 }
 
 void ignore_sigpipe_here() {
@@ -849,17 +820,10 @@ TEST(Cli, HostileOperandsAndAnswers) {
 class CliFiles : public testing::Test {
 protected:
   void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "quorvex-cli-XXXXXX")
-            .string();
-    ASSERT_NE(::mkdtemp(&pattern[0]), nullptr) << std::strerror(errno);
-    dir_ = pattern;
+    dir_ = make_temporary_directory("quorvex-cli");
+    ASSERT_NE(dir_, "") << std::strerror(errno);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!dir_.empty())
-      std::filesystem::remove_all(dir_, ignored);
-  }
+  void TearDown() override { remove_directory(dir_); }
 
   std::string write_file(const std::string &name, const std::string &content) {
     std::string path = dir_ + "/" + name;
@@ -1316,6 +1280,14 @@ TEST(Cli, ReadsFormulasFromStandardInput) {
        0},
       {{"-n", "-s", "-f", "-"}, "2x+3x\nx-x\n", "5*x\n0\n", "", 0},
       {{"-f", "-"}, "", "", "", 0},
+      // Only a session at a terminal ends at quit or exit; read from
+      // anywhere else they are products of letters.
+      {{"-n", "-f", "-"},
+       "quit\n1\n2\n3\n4\nexit\n1\n2\n3\n4\n",
+       prompt('i') + prompt('q') + prompt('t') + prompt('u') + "24.00000\n" +
+           prompt('e') + prompt('i') + prompt('t') + prompt('x') + "24.00000\n",
+       "",
+       0},
   });
 }
 
@@ -1473,17 +1445,7 @@ public:
   bool started() const { return pid_ > 0; }
   const std::string &error() const { return error_; }
 
-  void write(const std::string &text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = ::write(to_, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n <= 0)
-        return;
-      done += static_cast<std::size_t>(n);
-    }
-  }
+  void write(const std::string &text) { write_fully(to_, text); }
 
   // Reads until what arrived since the last call ends as `done` says, and
   // returns it; returns what arrived so far if the output ends first. A

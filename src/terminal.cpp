@@ -1,0 +1,315 @@
+// Lines typed at a terminal. Nothing here runs unless standard input and
+// standard output are both terminals: a file or a pipe never sees an escape
+// sequence, and the history is never read or written for them.
+#include "terminal.h"
+
+#include "io.h"
+#include "streams.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if QUORVEX_LIBEDIT
+#include <histedit.h>
+#endif
+
+namespace quorvex {
+
+namespace {
+
+// The history keeps this many lines, in memory and in its file.
+constexpr int kHistoryLines = 1000;
+
+volatile std::sig_atomic_t interrupt_seen = 0;
+
+void note_interrupt(int) { interrupt_seen = 1; }
+
+struct Terminal {
+  bool active = false;
+  Interrupt interrupt = INTERRUPT_ENDS_RUN;
+  bool ended = false;       // Ctrl-D was typed: the input is over
+  bool interrupted = false; // the last read was abandoned
+#if QUORVEX_LIBEDIT
+  bool editing = false; // the terminal can move the cursor
+  EditLine *editor = nullptr;
+  History *history = nullptr;
+  std::string prompt;
+  std::string file; // where the history is kept, or empty
+  bool save_failed = false;
+#endif
+};
+
+Terminal terminal;
+
+// While a line is read, Ctrl-C only marks the read as abandoned; an
+// inherited SIG_IGN stays, and outside the read the signal does what it
+// always did. The handler has no SA_RESTART, so that the read it interrupts
+// returns.
+class CatchInterrupt {
+public:
+  CatchInterrupt() {
+    interrupt_seen = 0;
+    if (terminal.interrupt != INTERRUPT_ABANDONS_LINE)
+      return;
+    struct sigaction catching {};
+    catching.sa_handler = note_interrupt;
+    sigemptyset(&catching.sa_mask);
+    installed_ = ::sigaction(SIGINT, &catching, &saved_) == 0;
+    if (installed_ && saved_.sa_handler == SIG_IGN) {
+      ::sigaction(SIGINT, &saved_, nullptr);
+      installed_ = false;
+    }
+  }
+  ~CatchInterrupt() {
+    if (installed_)
+      ::sigaction(SIGINT, &saved_, nullptr);
+  }
+  CatchInterrupt(const CatchInterrupt &) = delete;
+  CatchInterrupt &operator=(const CatchInterrupt &) = delete;
+
+private:
+  struct sigaction saved_ {};
+  bool installed_ = false;
+};
+
+void write_terminal(const char *text) {
+  std::fputs(text, stdout);
+  flush_output();
+}
+
+Read plain_read(std::FILE *in, const char *prompt, std::size_t size,
+                std::string &line) {
+  std::fwrite(prompt, 1, size, stdout);
+  flush_output();
+  bool got;
+  {
+    CatchInterrupt catching;
+    got = read_line(in, line);
+  }
+  if (interrupt_seen) {
+    // The terminal has already echoed ^C and dropped what was typed.
+    std::clearerr(in);
+    write_terminal("\n");
+    return READ_INTERRUPTED;
+  }
+  if (!got) {
+    terminal.ended = !std::ferror(in);
+    if (terminal.ended)
+      write_terminal("\n");
+    return READ_END;
+  }
+  return READ_LINE;
+}
+
+#if QUORVEX_LIBEDIT
+
+char *current_prompt(EditLine *) { return &terminal.prompt[0]; }
+
+// Reads the keys byte by byte, as the terminal sends them, so that Ctrl-C
+// ends the read at once: the library's own reader retries a read that a
+// signal interrupted. Other signals (a resized window, a continued job)
+// are handled by the library and the read goes on.
+int read_key(EditLine *, wchar_t *key) {
+  for (;;) {
+    if (interrupt_seen)
+      return -1;
+    unsigned char byte;
+    ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    if (n == 1) {
+      *key = byte;
+      return 1;
+    }
+    if (n == 0)
+      return 0;
+    if (errno != EINTR)
+      return -1;
+  }
+}
+
+bool make_directory(const std::string &path) {
+  return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// The state directory and ours in it are made when missing, private to the
+// user as the XDG base directories ask.
+void make_history_directory(const std::string &file) {
+  for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
+       slash = file.find('/', slash + 1))
+    if (!make_directory(file.substr(0, slash)))
+      return;
+}
+
+// The whole history is written to a new file that then replaces the old
+// one, so that a run that is stopped never leaves half a history, and the
+// file is private to the user from the start (mkstemp makes it 0600).
+void save_history() {
+  if (terminal.file.empty() || terminal.save_failed)
+    return;
+  make_history_directory(terminal.file);
+  std::string temporary = terminal.file + ".XXXXXX";
+  int fd = ::mkstemp(&temporary[0]);
+  bool saved = false;
+  if (fd >= 0) {
+    std::FILE *out = ::fdopen(fd, "w");
+    if (out) {
+      HistEvent event;
+      saved = ::history(terminal.history, &event, H_SAVE_FP, out) >= 0;
+      saved = std::fclose(out) == 0 && saved;
+    } else {
+      ::close(fd);
+    }
+    saved = saved && std::rename(temporary.c_str(), terminal.file.c_str()) == 0;
+    if (!saved)
+      ::unlink(temporary.c_str());
+  }
+  if (!saved) {
+    // Said once: the calculation goes on without a history.
+    terminal.save_failed = true;
+    std::fprintf(stderr, "quorvex: cannot save the history in %s: %s\n",
+                 terminal.file.c_str(), std::strerror(errno));
+  }
+}
+
+void remember(const std::string &line) {
+  if (line.empty())
+    return;
+  HistEvent event;
+  ::history(terminal.history, &event, H_ENTER, line.c_str());
+  save_history();
+}
+
+void stop_editor() {
+  if (terminal.editor)
+    ::el_end(terminal.editor);
+  if (terminal.history)
+    ::history_end(terminal.history);
+  terminal.editor = nullptr;
+  terminal.history = nullptr;
+}
+
+// The editor is set up at the first prompt, so that a run that asks nothing
+// neither reads the history nor touches the terminal.
+bool start_editor() {
+  if (terminal.editor)
+    return true;
+  terminal.history = ::history_init();
+  terminal.editor = ::el_init_fd("quorvex", stdin, stdout, stderr, STDIN_FILENO,
+                                 STDOUT_FILENO, STDERR_FILENO);
+  if (!terminal.history || !terminal.editor) {
+    stop_editor();
+    return false;
+  }
+  std::atexit(stop_editor);
+  HistEvent event;
+  ::history(terminal.history, &event, H_SETSIZE, kHistoryLines);
+  ::history(terminal.history, &event, H_SETUNIQUE, 1);
+  terminal.file =
+      history_file(std::getenv("QUORVEX_HISTORY"),
+                   std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+  if (!terminal.file.empty())
+    ::history(terminal.history, &event, H_LOAD, terminal.file.c_str());
+
+  EditLine *e = terminal.editor;
+  ::el_set(e, EL_EDITOR, "emacs");
+  // The library puts the terminal back in order on any signal that comes
+  // while a line is edited, and redraws the line when the job continues.
+  ::el_set(e, EL_SIGNAL, 1);
+  ::el_set(e, EL_HIST, ::history, terminal.history);
+  ::el_set(e, EL_PROMPT, current_prompt);
+  ::el_set(e, EL_GETCFN, read_key);
+  // The keys as shells bind them, where the library's emacs map differs.
+  ::el_set(e, EL_BIND, "^R", "em-inc-search-prev", nullptr);
+  ::el_set(e, EL_BIND, "^W", "ed-delete-prev-word", nullptr);
+  ::el_set(e, EL_BIND, "^U", "vi-kill-line-prev", nullptr);
+  ::el_set(e, EL_BIND, "\033[1~", "ed-move-to-beg", nullptr);
+  ::el_set(e, EL_BIND, "\033[4~", "ed-move-to-end", nullptr);
+  ::el_set(e, EL_BIND, "\033[3~", "ed-delete-next-char", nullptr);
+  // The user's own ~/.editrc has the last word, as in every program that
+  // edits lines with the library.
+  ::el_source(e, nullptr);
+  return true;
+}
+
+Read edited_read(const char *prompt, std::size_t size, std::string &line) {
+  terminal.prompt.assign(prompt, size);
+  flush_output();
+  int count = 0;
+  const char *text;
+  {
+    CatchInterrupt catching;
+    text = ::el_gets(terminal.editor, &count);
+  }
+  if (interrupt_seen) {
+    write_terminal("^C\n");
+    return READ_INTERRUPTED;
+  }
+  if (!text || count <= 0) {
+    terminal.ended = count == 0;
+    if (terminal.ended)
+      write_terminal("\n");
+    return READ_END;
+  }
+  line.assign(text, static_cast<std::size_t>(count));
+  if (!line.empty() && line.back() == '\n')
+    line.pop_back();
+  remember(line);
+  return READ_LINE;
+}
+
+#endif
+
+} // namespace
+
+bool start_terminal(Interrupt interrupt) {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))
+    return false;
+  terminal.active = true;
+  terminal.interrupt = interrupt;
+#if QUORVEX_LIBEDIT
+  // A terminal that cannot move the cursor gets its lines read plainly.
+  const char *type = std::getenv("TERM");
+  terminal.editing = type && *type && std::strcmp(type, "dumb") != 0;
+#endif
+  return true;
+}
+
+Read read_prompted(std::FILE *in, std::FILE *out, const char *prompt,
+                   std::size_t size, std::string &line) {
+  terminal.interrupted = false;
+  if (!terminal.active || in != stdin || out != stdout) {
+    std::fwrite(prompt, 1, size, out);
+    flush_prompt(in);
+    return read_line(in, line) ? READ_LINE : READ_END;
+  }
+  if (terminal.ended)
+    return READ_END;
+  Read r;
+#if QUORVEX_LIBEDIT
+  if (terminal.editing && start_editor())
+    r = edited_read(prompt, size, line);
+  else
+#endif
+    r = plain_read(in, prompt, size, line);
+  terminal.interrupted = r == READ_INTERRUPTED;
+  return r;
+}
+
+bool read_interrupted() { return terminal.interrupted; }
+
+std::string history_file(const char *quorvex_history,
+                         const char *xdg_state_home, const char *home) {
+  if (quorvex_history)
+    return quorvex_history;
+  // The base directories are absolute paths; a relative one is ignored.
+  if (xdg_state_home && xdg_state_home[0] == '/')
+    return std::string(xdg_state_home) + "/quorvex/history";
+  if (home && home[0] == '/')
+    return std::string(home) + "/.local/state/quorvex/history";
+  return "";
+}
+
+} // namespace quorvex
