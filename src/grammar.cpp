@@ -18,7 +18,7 @@ namespace quorvex {
 namespace grammar {
 
 Node *binary(char op, Node *left, Node *right) {
-  return set_childs(new_operator_node(op), left, right);
+  return set_childs(new_coded_operator_node(atoo(op)), left, right);
 }
 
 namespace {
@@ -299,7 +299,7 @@ Node *parse_text(const char *text) {
         Level level = level_of(k);
         if (level != LEVEL_NONE && !(implicit && level > LEVEL_PRODUCT)) {
           reduce_to(level);
-          Node *op = new_operator_node(k);
+          Node *op = new_coded_operator_node(atoo(k));
           op->data.op.left = x.release();
           held->push_back(op);
           pending->push_back(pending_operator(level));

@@ -113,12 +113,7 @@ void move_record(Node *to, Node *from) {
   set_formula(to, text);
 }
 
-Node *new_operator_node(char op) {
-  Node *n = detail::zeroed_record();
-  n->type = TYPE_OPERATOR;
-  n->data.op = Operator{atoo(op), nullptr, nullptr};
-  return n;
-}
+Node *new_operator_node(char op) { return new_coded_operator_node(atoo(op)); }
 
 Node *new_conditional_node(Node *condition, Node *true_, Node *false_) {
   Node *n = detail::zeroed_record();

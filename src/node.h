@@ -136,8 +136,16 @@ Node *new_node();
 /// Returns a new operator node for the character `op` (INVALID when `op` is
 /// no operator character), with both children null.
 Node *new_operator_node(char op);
-/// Returns a new variable node named `var`. Inline, as the next one: the
-/// parser makes one for every letter and number.
+/// Returns a new operator node of the operator code `code` (OP_ADD to
+/// INVALID), with both children null. Inline, as the next two: the parser
+/// makes one for every operator, letter and number.
+inline Node *new_coded_operator_node(std::int32_t code) {
+  Node *n = detail::zeroed_record();
+  n->type = TYPE_OPERATOR;
+  n->data.op.operator_ = code;
+  return n;
+}
+/// Returns a new variable node named `var`.
 inline Node *new_variable_node(char var) {
   Node *n = detail::zeroed_record();
   n->type = TYPE_VARIABLE;
