@@ -48,6 +48,11 @@ options:
       --version      print the version and exit
   --                 end the options, so that a formula may begin with -
 
+At a terminal, -f - prompts "> " for each formula. Ctrl-D on an empty line,
+or quit or exit, ends the session; Ctrl-C abandons the line or the formula
+being answered. Lines typed at a terminal are edited and recalled with the
+arrow keys, and kept in a history (see FILES in the manual page).
+
 With one operand and no option the value is printed bare, otherwise as
 FORMULA = VALUE. The manual page tells more: man quorvex.
 )",
