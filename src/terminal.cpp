@@ -169,8 +169,9 @@ void save_history() {
   if (!saved) {
     // Said once: the calculation goes on without a history.
     terminal.save_failed = true;
-    std::fprintf(stderr, "quorvex: cannot save the history in %s: %s\n",
-                 terminal.file.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot save the history in %s: %s\n",
+                 program_invocation_name, terminal.file.c_str(),
+                 std::strerror(errno));
   }
 }
 

@@ -482,6 +482,24 @@ TEST_F(TerminalSession, HistoryKeepsTheLastThousandLines) {
   EXPECT_EQ(read_file(file), want);
 }
 
+TEST_F(TerminalSession, SaysOnceThatTheHistoryCannotBeSaved) {
+  if (!kEditing)
+    GTEST_SKIP() << "built without libedit";
+  // A regular file where the history's directory should be.
+  std::ofstream(home_ + "/file") << "";
+  std::string file = home_ + "/file/history";
+  Terminal t(setup({"-f", "-"}, {"QUORVEX_HISTORY=" + file}));
+  ASSERT_EQ(t.error(), "");
+  run_session(t, {{"1+1\r", "1+1 = 2.00000\r\n"},
+                  {"2+2\r", "2+2 = 4.00000\r\n"},
+                  {kUp + kUp + "\r", "1+1 = 2.00000\r\n"}});
+  std::string message =
+      kBin + ": cannot save the history in " + file + ": Not a directory\r\n";
+  std::size_t at = t.output().find(message);
+  EXPECT_NE(at, std::string::npos) << visible(t.output());
+  EXPECT_EQ(t.output().find(message, at + 1), std::string::npos);
+}
+
 TEST_F(TerminalSession, EmptyQuorvexHistoryKeepsNone) {
   Terminal t(setup({"-f", "-"}, {"QUORVEX_HISTORY="}));
   ASSERT_EQ(t.error(), "");
