@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,14 +46,20 @@ struct Terminal {
 
 Terminal terminal;
 
+// The signal mask under which read_key waits for a key.
+sigset_t waiting_mask;
+
 // While a line is read, Ctrl-C only marks the read as abandoned; an
 // inherited SIG_IGN stays, and outside the read the signal does what it
 // always did. The handler has no SA_RESTART, so that the read it interrupts
-// returns.
+// returns. When `held` the signal is also blocked but while read_key waits:
+// one that comes while a key is being handled then ends the next wait,
+// where otherwise the wait would begin after it and go on to the next key.
 class CatchInterrupt {
 public:
-  CatchInterrupt() {
+  explicit CatchInterrupt(bool held) {
     interrupt_seen = 0;
+    ::sigprocmask(SIG_SETMASK, nullptr, &waiting_mask);
     if (terminal.interrupt != INTERRUPT_ABANDONS_LINE)
       return;
     struct sigaction catching {};
@@ -63,10 +70,20 @@ public:
       ::sigaction(SIGINT, &saved_, nullptr);
       installed_ = false;
     }
+    if (installed_ && held) {
+      sigset_t interrupt;
+      sigemptyset(&interrupt);
+      sigaddset(&interrupt, SIGINT);
+      held_ = ::sigprocmask(SIG_BLOCK, &interrupt, nullptr) == 0;
+    }
   }
   ~CatchInterrupt() {
+    // The handler goes first: a Ctrl-C still held back then takes its
+    // ordinary course, as one typed a moment later would.
     if (installed_)
       ::sigaction(SIGINT, &saved_, nullptr);
+    if (held_)
+      ::sigprocmask(SIG_SETMASK, &waiting_mask, nullptr);
   }
   CatchInterrupt(const CatchInterrupt &) = delete;
   CatchInterrupt &operator=(const CatchInterrupt &) = delete;
@@ -74,6 +91,7 @@ public:
 private:
   struct sigaction saved_ {};
   bool installed_ = false;
+  bool held_ = false;
 };
 
 void write_terminal(const char *text) {
@@ -87,7 +105,7 @@ Read plain_read(std::FILE *in, const char *prompt, std::size_t size,
   flush_output();
   bool got;
   {
-    CatchInterrupt catching;
+    CatchInterrupt catching(false);
     got = read_line(in, line);
   }
   if (interrupt_seen) {
@@ -112,11 +130,17 @@ char *current_prompt(EditLine *) { return &terminal.prompt[0]; }
 // Reads the keys byte by byte, as the terminal sends them, so that Ctrl-C
 // ends the read at once: the library's own reader retries a read that a
 // signal interrupted. Other signals (a resized window, a continued job)
-// are handled by the library and the read goes on.
+// are handled by the library and the wait goes on.
 int read_key(EditLine *, wchar_t *key) {
   for (;;) {
     if (interrupt_seen)
       return -1;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::ppoll(&input, 1, nullptr, &waiting_mask) < 0) {
+      if (errno == EINTR)
+        continue;
+      return -1;
+    }
     unsigned char byte;
     ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) {
@@ -241,7 +265,7 @@ Read edited_read(const char *prompt, std::size_t size, std::string &line) {
   int count = 0;
   const char *text;
   {
-    CatchInterrupt catching;
+    CatchInterrupt catching(true);
     text = ::el_gets(terminal.editor, &count);
   }
   if (interrupt_seen) {
