@@ -22,9 +22,6 @@ namespace quorvex {
 
 namespace {
 
-// The history keeps this many lines, in memory and in its file.
-constexpr int kHistoryLines = 1000;
-
 volatile std::sig_atomic_t interrupt_seen = 0;
 
 void note_interrupt(int) { interrupt_seen = 1; }
@@ -124,6 +121,9 @@ Read plain_read(std::FILE *in, const char *prompt, std::size_t size,
 }
 
 #if QUORVEX_LIBEDIT
+
+// The history keeps this many lines, in memory and in its file.
+constexpr int kHistoryLines = 1000;
 
 char *current_prompt(EditLine *) { return &terminal.prompt[0]; }
 
