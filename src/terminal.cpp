@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
+#include <locale.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +40,7 @@ struct Terminal {
   std::string prompt;
   std::string file; // where the history is kept, or empty
   bool save_failed = false;
+  locale_t characters = nullptr; // the user's, for what the keys send
 #endif
 };
 
@@ -125,6 +128,23 @@ Read plain_read(std::FILE *in, const char *prompt, std::size_t size,
 // The history keeps this many lines, in memory and in its file.
 constexpr int kHistoryLines = 1000;
 
+// The user's character encoding while it lives, in this thread alone.
+class UserCharacters {
+public:
+  UserCharacters()
+      : program_(terminal.characters ? ::uselocale(terminal.characters)
+                                     : nullptr) {}
+  ~UserCharacters() {
+    if (program_)
+      ::uselocale(program_);
+  }
+  UserCharacters(const UserCharacters &) = delete;
+  UserCharacters &operator=(const UserCharacters &) = delete;
+
+private:
+  locale_t program_;
+};
+
 char *current_prompt(EditLine *) { return &terminal.prompt[0]; }
 
 // Reads the keys byte by byte, as the terminal sends them, so that Ctrl-C
@@ -132,6 +152,7 @@ char *current_prompt(EditLine *) { return &terminal.prompt[0]; }
 // signal interrupted. Other signals (a resized window, a continued job)
 // are handled by the library and the wait goes on.
 int read_key(EditLine *, wchar_t *key) {
+  std::mbstate_t state{};
   for (;;) {
     if (interrupt_seen)
       return -1;
@@ -144,7 +165,14 @@ int read_key(EditLine *, wchar_t *key) {
     unsigned char byte;
     ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) {
-      *key = byte;
+      // A character of several bytes is one key; a byte that is none in
+      // the user's encoding stands for itself.
+      char c = static_cast<char>(byte);
+      wchar_t wide;
+      std::size_t used = std::mbrtowc(&wide, &c, 1, &state);
+      if (used == static_cast<std::size_t>(-2))
+        continue;
+      *key = used == static_cast<std::size_t>(-1) ? byte : wide;
       return 1;
     }
     if (n == 0)
@@ -212,8 +240,11 @@ void stop_editor() {
     ::el_end(terminal.editor);
   if (terminal.history)
     ::history_end(terminal.history);
+  if (terminal.characters)
+    ::freelocale(terminal.characters);
   terminal.editor = nullptr;
   terminal.history = nullptr;
+  terminal.characters = nullptr;
 }
 
 // The editor is set up at the first prompt, so that a run that asks nothing
@@ -221,9 +252,16 @@ void stop_editor() {
 bool start_editor() {
   if (terminal.editor)
     return true;
+  // The program itself keeps the C locale, in which formulas are read; the
+  // editor works in the user's character encoding, from its start, so that
+  // what is typed is what the formula holds, as read from a file.
+  terminal.characters = ::newlocale(LC_CTYPE_MASK, "", nullptr);
   terminal.history = ::history_init();
-  terminal.editor = ::el_init_fd("quorvex", stdin, stdout, stderr, STDIN_FILENO,
-                                 STDOUT_FILENO, STDERR_FILENO);
+  {
+    UserCharacters user;
+    terminal.editor = ::el_init_fd("quorvex", stdin, stdout, stderr,
+                                   STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO);
+  }
   if (!terminal.history || !terminal.editor) {
     stop_editor();
     return false;
@@ -266,6 +304,7 @@ Read edited_read(const char *prompt, std::size_t size, std::string &line) {
   const char *text;
   {
     CatchInterrupt catching(true);
+    UserCharacters user;
     text = ::el_gets(terminal.editor, &count);
   }
   if (interrupt_seen) {

@@ -343,6 +343,17 @@ TEST_F(TerminalSession, EditsWithinTheLine) {
               });
 }
 
+// What is typed is what the formula holds, in the user's encoding, as
+// when it is read from a file: the parser, not the editor, rejects it.
+TEST_F(TerminalSession, TakesCharactersOfSeveralBytes) {
+  if (!kEditing)
+    GTEST_SKIP() << "built without libedit";
+  Terminal t(setup({"-f", "-"}, {"LC_ALL=C.UTF-8"}));
+  ASSERT_EQ(t.error(), "");
+  run_session(t, {{"\u20ac+1\r", "syntax error at position 1 near '\xe2'\r\n"
+                                 "cannot create parse tree for \u20ac+1\r\n"}});
+}
+
 TEST_F(TerminalSession, CorrectsAnAnswerAtAVariablePrompt) {
   Terminal t(setup({"-f", "-"}));
   ASSERT_EQ(t.error(), "");
