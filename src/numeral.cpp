@@ -1,0 +1,820 @@
+// The text of a number that the number reader reads back exactly.
+//
+// The reader is not a correctly rounding one: a literal's integer part
+// passes through double, each fraction digit is scaled in double and added
+// in long double, and an exponent multiplies by a power of ten that double
+// pow computes. So the digits nearest to a value often read as another
+// value, and many values that arithmetic makes are read from no short text.
+// The writer therefore computes, with the reader's own arithmetic
+// (literal_value), what each text it considers reads as:
+//
+//   1. the texts of the digits nearest to the value and their neighbours,
+//      for 1 to 17 significant digits, wherever a reader's error can reach
+//      the value from them: the shortest that reads back exactly is taken;
+//   2. otherwise a text built digit by digit, each fraction digit the
+//      largest that keeps the reader's sum at or below the value, which
+//      lands on it in at most 21 significant digits for nearly every value
+//      of ordinary size, and with an exponent for the others;
+//   3. otherwise the value is moved to what the text of step 2 reads as,
+//      and that value's own text is taken.
+//
+// A value beyond the range of one literal (whose power of ten double pow
+// cannot hold) is written as a value in range times factors 2^1000 or
+// 2^-1000, which are exact, so that their product rounds once, as the
+// reader's does.
+#include "numeral.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace quorvex {
+
+namespace {
+
+// Significant digits of a literal at most: 21 tell every long double from
+// its neighbours.
+constexpr int kMostDigits = 21;
+// Up to this many significant digits, the texts of the digits nearest to
+// the value are tried; beyond it, the reader's own error spans many units
+// of the last digit, and the digits are built instead (step 2).
+constexpr int kNearestDigits = 17;
+// Significant digits of a value that the reader's sum of fraction digits
+// keeps: its error is far below one unit of the 15th.
+constexpr int kOwnDigits = 15;
+// A plain decimal is written for values from 10^kPlainLow to below
+// 10^(kPlainHigh + 1): at most seven zeros after the point, and integers
+// of up to 25 digits.
+constexpr int kPlainLow = -8;
+constexpr int kPlainHigh = 24;
+// Fraction places that the reader's scale is kept for; no text of the
+// writer has more.
+constexpr int kMostPlaces = 40;
+// A factor 2^kSpreadStep is exact and leaves room in double pow's range:
+// values from 2^-kSpreadStep to 2^kSpreadStep are written as one literal,
+// and values beyond as one times factors.
+constexpr int kSpreadStep = 1000;
+// Near the ends of double's range a literal's power of ten is subnormal or
+// huge, but a short literal may still read back exactly (1E-320): up to
+// these binary exponents the nearest digits are tried before a product.
+constexpr int kEdgeLow = -1080;
+constexpr int kEdgeHigh = 1030;
+// Room for the longest text of one literal: 21 digits and a point with
+// seven zeros and "0." in front, or 25 digits of an integer, or an
+// exponent.
+constexpr std::size_t kTextSize = 40;
+
+// A literal's text, short enough to live on the stack.
+struct Text {
+  char chars[kTextSize + 1];
+  std::size_t size = 0;
+
+  void add(char c) { chars[size++] = c; }
+  void add(const char *s, std::size_t n) {
+    std::memcpy(chars + size, s, n);
+    size += n;
+  }
+  void add_zeros(int n) {
+    for (int i = 0; i < n; ++i)
+      add('0');
+  }
+  void add_exponent(int e) {
+    add('E');
+    if (e < 0)
+      add('-');
+    char digits[8];
+    int n = 0;
+    for (unsigned u = static_cast<unsigned>(e < 0 ? -e : e); u || n == 0;
+         u /= 10)
+      digits[n++] = static_cast<char>('0' + u % 10);
+    while (n > 0)
+      add(digits[--n]);
+  }
+  const char *c_str() {
+    chars[size] = '\0';
+    return chars;
+  }
+};
+
+// What the reader adds for the fraction digit `digit` at `place`: the
+// digit over pow(10, place), divided in double.
+double fraction_term(int digit, int place) {
+  static double terms[kMostPlaces + 1][10];
+  static bool ready = false;
+  if (place > kMostPlaces)
+    return static_cast<double>(digit) / std::pow(10.0, place);
+  if (!ready) {
+    for (int p = 1; p <= kMostPlaces; ++p)
+      for (int d = 0; d < 10; ++d)
+        terms[p][d] = static_cast<double>(d) / std::pow(10.0, p);
+    ready = true;
+  }
+  return terms[place][digit];
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Powers of ten that long double holds exactly.
+long double exact_power_of_ten(int k) {
+  static long double powers[28];
+  if (powers[0] == 0) {
+    powers[0] = 1;
+    for (int i = 1; i < 28; ++i)
+      powers[i] = powers[i - 1] * 10;
+  }
+  return powers[k];
+}
+
+// v * 10^k to within a few units in the last place, with no overflow on
+// the way for any finite v and any k that brings it near 10^18.
+long double scaled(long double v, int k) {
+  if (k >= 0 && k <= 27)
+    return v * exact_power_of_ten(k);
+  if (k < 0 && k >= -27)
+    return v / exact_power_of_ten(-k);
+  int half = k / 2;
+  return v * std::pow(10.0L, static_cast<long double>(half)) *
+         std::pow(10.0L, static_cast<long double>(k - half));
+}
+
+// The decimal digits of a positive finite value: v is about
+// (whole + fraction) * 10^(exponent - 18), with 10^18 <= whole < 10^19.
+struct Expansion {
+  std::uint64_t whole;
+  long double fraction;
+  int exponent;
+};
+
+// The binary exponent of a positive finite value, as frexp gives it, read
+// from its bits rather than through a call of the C library.
+int binary_exponent(long double v) {
+  unsigned char bytes[10];
+  std::memcpy(bytes, &v, sizeof bytes);
+  int biased = (bytes[9] & 0x7f) << 8 | bytes[8];
+  if (biased != 0)
+    return biased - 16382;
+  int e = 0;
+  std::frexp(v, &e); // a subnormal
+  return e;
+}
+
+Expansion expand(long double v) {
+  int exponent = static_cast<int>(
+      std::floor((binary_exponent(v) - 1) * 0.30102999566398119521));
+  long double w = scaled(v, 18 - exponent);
+  if (w < 1e18L) {
+    --exponent;
+    w = scaled(v, 18 - exponent);
+  } else if (w >= 1e19L) {
+    ++exponent;
+    w = scaled(v, 18 - exponent);
+  }
+  // A scale a unit off at the boundary is clamped: the neighbours that
+  // are tried cover the difference.
+  if (w < 1e18L)
+    w = 1e18L;
+  if (w >= 1e19L)
+    w = 1e19L - 1;
+  auto whole = static_cast<std::uint64_t>(w);
+  return {whole, w - static_cast<long double>(whole), exponent};
+}
+
+std::uint64_t power_of_ten(int k) {
+  static std::uint64_t powers[20];
+  if (powers[0] == 0) {
+    powers[0] = 1;
+    for (int i = 1; i < 20; ++i)
+      powers[i] = powers[i - 1] * 10;
+  }
+  return powers[k];
+}
+
+// Significant digits as characters, without trailing zeros, and the
+// decimal exponent of the first.
+struct Digits {
+  char chars[kMostDigits + 2];
+  int count;
+  int exponent;
+};
+
+// The digits `q` of `count` digits at `exponent` (of their first digit);
+// q may have carried to count + 1 digits or lost one to a borrow.
+Digits digits_of(std::uint64_t q, int count, int exponent) {
+  if (q >= power_of_ten(count))
+    ++exponent;
+  else if (q < power_of_ten(count - 1))
+    --exponent;
+  while (q % 10 == 0)
+    q /= 10;
+  Digits d{};
+  char reversed[kMostDigits + 2];
+  int n = 0;
+  for (; q != 0; q /= 10)
+    reversed[n++] = static_cast<char>('0' + q % 10);
+  for (int i = 0; i < n; ++i)
+    d.chars[i] = reversed[n - 1 - i];
+  d.count = n;
+  d.exponent = exponent;
+  return d;
+}
+
+bool plain_allowed(int exponent) {
+  return exponent >= kPlainLow && exponent <= kPlainHigh;
+}
+
+// 1500, 3.14159, 0.000125
+Text plain_text(const Digits &d) {
+  Text t;
+  if (d.exponent >= d.count - 1) {
+    t.add(d.chars, static_cast<std::size_t>(d.count));
+    t.add_zeros(d.exponent - d.count + 1);
+  } else if (d.exponent >= 0) {
+    auto units = static_cast<std::size_t>(d.exponent + 1);
+    t.add(d.chars, units);
+    t.add('.');
+    t.add(d.chars + units, static_cast<std::size_t>(d.count) - units);
+  } else {
+    t.add("0.", 2);
+    t.add_zeros(-d.exponent - 1);
+    t.add(d.chars, static_cast<std::size_t>(d.count));
+  }
+  return t;
+}
+
+// 1.5E-5: one digit before the point.
+Text point_text(const Digits &d) {
+  Text t;
+  t.add(d.chars[0]);
+  if (d.count > 1) {
+    t.add('.');
+    t.add(d.chars + 1, static_cast<std::size_t>(d.count) - 1);
+  }
+  t.add_exponent(d.exponent);
+  return t;
+}
+
+// 12E5: the digits as an integer, with `zeros` of the trailing zeros that
+// their count had (220E-273 is another value than 22E-272).
+Text integer_text(const Digits &d, int zeros = 0) {
+  Text t;
+  t.add(d.chars, static_cast<std::size_t>(d.count));
+  t.add_zeros(zeros);
+  t.add_exponent(d.exponent - d.count - zeros + 1);
+  return t;
+}
+
+bool reads_as(Text &t, long double v) { return literal_value(t.c_str()) == v; }
+
+// How far from the digits of its text the reader may put a value, in units
+// of the value's 19th digit (of which `whole` holds 10^18 to 10^19): each
+// fraction digit's term is rounded to double (half a unit in its 53rd bit),
+// a power of ten outside 10^0 to 10^22 is rounded by pow (a unit in its
+// 53rd bit at most), an integer part beyond 2^53 is rounded to double, and
+// each addition and the product round in long double (half a unit in the
+// 64th bit, a few of which the constant covers). Digits farther from the
+// value cannot read back as it.
+struct Reach {
+  std::uint64_t plain, point, integer;
+};
+
+Reach reach_of(std::uint64_t whole, int exponent) {
+  std::uint64_t bit53 = (whole >> 53) + 1; // one unit in the 53rd bit
+  std::uint64_t rounding = 32;
+  if (exponent < -307 || exponent > 308) {
+    // The power of ten is subnormal or beyond double: any digits may do.
+    return {whole, whole, whole};
+  }
+  bool exact_power = exponent >= 0 && exponent <= 22;
+  std::uint64_t power = exact_power ? 0 : 2 * bit53;
+  // The fraction terms of a plain decimal add up to less than one, so
+  // their error is at most 2^-53 in all, which for a value of 10^exponent
+  // is bit53 * 10^-exponent of its units.
+  std::uint64_t fraction = bit53;
+  if (exponent > 0)
+    fraction = exponent >= 19 ? 1 : bit53 / power_of_ten(exponent) + 1;
+  std::uint64_t integer_part = exponent >= 15 ? bit53 : 0;
+  // The integer form's power is 10^(exponent - digits + 1), often
+  // negative, so its rounding is always allowed for.
+  return {fraction + integer_part + rounding, bit53 + power + rounding,
+          2 * bit53 + rounding};
+}
+
+// The power of ten that an exponent `k` of a literal scales by, as the
+// reader computes it, kept for the exponents that literals use.
+long double power_of_exponent(int k) {
+  constexpr int kKept = 400;
+  static double powers[2 * kKept + 1];
+  if (k < -kKept || k > kKept)
+    return static_cast<long double>(std::pow(10.0, k));
+  double &p = powers[k + kKept];
+  if (p == 0)
+    p = std::pow(10.0, k);
+  return static_cast<long double>(p);
+}
+
+// Which forms of the digits `d` read back as the value, and the best of
+// them: the plain decimal unless an exponent form is shorter; with an
+// exponent, one digit before the point unless only the integer digits
+// read back.
+struct Exact {
+  bool point = false, integer = false, plain = false;
+  int zeros = 0; // trailing zeros that the integer form keeps
+};
+
+bool choose(const Digits &d, Exact exact, Text &out) {
+  bool found = false;
+  if (exact.point) {
+    out = point_text(d);
+    found = true;
+  } else if (exact.integer) {
+    out = integer_text(d, exact.zeros);
+    found = true;
+  }
+  if (exact.plain) {
+    Text plain = plain_text(d);
+    if (!found || plain.size <= out.size) {
+      out = plain;
+      found = true;
+    }
+  }
+  return found;
+}
+
+// An integer of more digits than a double holds reads as a shorter one, so
+// the integer form is kept to 15 digits.
+constexpr int kIntegerDigits = 15;
+
+bool has_integer_form(const Digits &d) {
+  return d.count > 1 && d.count <= kIntegerDigits && d.exponent != d.count - 1;
+}
+
+// The forms of `d` that read back as v, each read from its text: for
+// digits that carried or borrowed, whose texts share nothing with the
+// digits at hand.
+bool read_forms(const Digits &d, int count, long double v,
+                std::uint64_t distance, const Reach &reach, Text &out) {
+  Exact exact;
+  Text t;
+  if (d.exponent != 0 && distance <= reach.point)
+    exact.point = reads_as(t = point_text(d), v);
+  if (distance <= reach.integer) {
+    if (has_integer_form(d))
+      exact.integer = reads_as(t = integer_text(d), v);
+    int zeros = count - d.count;
+    if (!exact.integer && zeros > 0 && count <= kIntegerDigits &&
+        d.exponent != count - 1 && reads_as(t = integer_text(d, zeros), v)) {
+      exact.integer = true;
+      exact.zeros = zeros;
+    }
+  }
+  if (plain_allowed(d.exponent) && distance <= reach.plain)
+    exact.plain = reads_as(t = plain_text(d), v);
+  return choose(d, exact, out);
+}
+
+// Step 1: the shortest text of the digits nearest to v, or of up to
+// kNeighbours neighbours on either side, that reads back as v; at each
+// count, the nearer digits first. Digits are tried only in the forms whose
+// reach (above) spans their distance from v, so that below 16 digits only
+// a value whose own digits end there is tried at all.
+//
+// Everything is counted in units of the 19th digit of v's expansion: at
+// each count, v lies `rest` units (and the expansion's fraction) above
+// `floor` times one unit of that count. The digits tried differ from the
+// first digits of the expansion in the last one only, unless they carry or
+// borrow, so the reader's sums of the digits before the last, in the
+// layout of each form, are kept from count to count, and each form of each
+// digits costs one addition to read.
+constexpr int kNeighbours = 2;
+
+bool nearest_text(long double v, const Expansion &e, Text &out,
+                  bool thorough = false) {
+  const int x = e.exponent;
+  Reach reach = reach_of(e.whole, x);
+  std::uint64_t widest =
+      std::max(reach.plain, std::max(reach.point, reach.integer));
+  std::uint64_t floors[20], rests[20], units[20];
+  int digit[20];
+  std::uint64_t q = e.whole, rest = 0, unit = 1;
+  for (int count = 19; count >= 1; --count) {
+    floors[count] = q;
+    rests[count] = rest;
+    units[count] = unit;
+    digit[count] = static_cast<int>(q % 10);
+    rest += q % 10 * unit;
+    q /= 10;
+    unit *= 10;
+  }
+  bool half_up = e.fraction >= 0.5L;
+  bool plain = plain_allowed(x);
+  long double power = power_of_exponent(x);
+  // The reader's sums of the first `summed` digits: with one digit before
+  // the point, and as a plain decimal (the integer part, once it is
+  // complete, then the fraction digits). They are brought up to date only
+  // for the counts whose digits are tried.
+  long double point_sum = 0, plain_sum = 0;
+  int summed = 0;
+  auto sum_up_to = [&](int count) {
+    for (; summed < count; ++summed) {
+      int own = digit[summed + 1];
+      point_sum = summed == 0 ? static_cast<double>(own)
+                              : point_sum + fraction_term(own, summed);
+      if (summed - x > 0)
+        plain_sum += fraction_term(own, summed - x);
+      else if (summed == x && x < 19)
+        plain_sum = static_cast<double>(floors[x + 1]);
+    }
+  };
+  for (int count = 1; count <= kNearestDigits; ++count) {
+    std::uint64_t r = rests[count], p = units[count];
+    // The place of this count's digit in a plain decimal's fraction, or 0
+    // in its integer part.
+    int place = count - 1 - x > 0 ? count - 1 - x : 0;
+    // Beyond kOwnDigits the reader's error spans units of the last digit,
+    // and the digits tried are no more than a chance: the nearest and one
+    // neighbour on each side, in the one form that the text would take;
+    // all of them only near the ends of double's range, where the other
+    // texts are products.
+    bool chance = count > kOwnDigits && !thorough;
+    int tried = chance ? 3 : 2 * kNeighbours + 2;
+    if (r <= widest || p - r <= widest) {
+      sum_up_to(count - 1);
+      // Below and above v in turn, the nearer first: floor - k lies
+      // k * p + rest below, floor + 1 + k lies (k + 1) * p - rest above.
+      bool up = 2 * r + half_up >= p;
+      for (int k = 0; k < tried; ++k) {
+        bool above = (k % 2 == 0) == up;
+        auto steps = static_cast<std::uint64_t>(k / 2);
+        std::uint64_t distance = above ? (steps + 1) * p - r : steps * p + r;
+        if (distance > widest || (!above && steps >= floors[count]))
+          continue;
+        std::uint64_t digits =
+            above ? floors[count] + 1 + steps : floors[count] - steps;
+        int last = above ? digit[count] + 1 + static_cast<int>(steps)
+                         : digit[count] - static_cast<int>(steps);
+        if (last < 0 || last > 9) {
+          // Digits that carried or borrowed share no sums with the others
+          // and are read from their texts: the nearest ones only, as when
+          // 9.9996 rounds to 10.
+          if (k == 0 && read_forms(digits_of(digits, count, x), count, v,
+                                   distance, reach, out))
+            return true;
+          continue;
+        }
+        // Without a carry the digits keep the exponent x; they are written
+        // out only once a form reads back.
+        Exact exact;
+        if (x != 0 && distance <= reach.point && !(chance && plain)) {
+          long double sum = count == 1
+                                ? static_cast<double>(last)
+                                : point_sum + fraction_term(last, count - 1);
+          exact.point = sum * power == v;
+        }
+        if (distance <= reach.integer) {
+          std::uint64_t stripped = digits;
+          int shift = 0;
+          for (; stripped % 10 == 0; stripped /= 10)
+            ++shift;
+          int shown = count - shift;
+          if (shown > 1 && shown <= kIntegerDigits && x != shown - 1)
+            exact.integer = static_cast<double>(stripped) *
+                                power_of_exponent(x - count + 1 + shift) ==
+                            v;
+          // With its trailing zeros the integer is another text, which the
+          // reader scales by another power of ten.
+          if (!exact.integer && shift > 0 && count <= kIntegerDigits &&
+              x != count - 1 &&
+              static_cast<double>(digits) * power_of_exponent(x - count + 1) ==
+                  v) {
+            exact.integer = true;
+            exact.zeros = shift;
+          }
+        }
+        if (plain && distance <= reach.plain) {
+          if (place > 0)
+            exact.plain = plain_sum + fraction_term(last, place) == v;
+          else if (x < 19)
+            exact.plain =
+                static_cast<double>(digits * power_of_ten(x + 1 - count)) == v;
+          else
+            exact.plain =
+                reads_as(out = plain_text(digits_of(digits, count, x)), v);
+        }
+        if ((exact.point || exact.integer || exact.plain) &&
+            choose(digits_of(digits, count, x), exact, out))
+          return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Step 2 for a value below 2^53: the integer part, then each fraction digit
+// the largest that keeps the reader's sum at or below v, until the sum is
+// v or 21 significant digits are written. True when the text reads as v;
+// the text is the closest from below in any case.
+bool built_plain(long double v, const Expansion &e, Text &out) {
+  long double whole = std::floor(v);
+  long double sum = static_cast<double>(whole);
+  Text t;
+  int significant = 0;
+  if (whole == 0) {
+    t.add('0');
+  } else {
+    char reversed[20];
+    int n = 0;
+    for (auto u = static_cast<std::uint64_t>(whole); u != 0; u /= 10)
+      reversed[n++] = static_cast<char>('0' + u % 10);
+    significant = n;
+    while (n > 0)
+      t.add(reversed[--n]);
+  }
+  t.add('.');
+  std::size_t point = t.size;
+  int place = 1;
+  // The first fraction digits up to the 15th significant one are v's own:
+  // the reader's error is far below one unit of them. They are taken from
+  // v's expansion as they are, without a search, where the sum they give
+  // leaves less than one unit of the last for the digits that follow.
+  int own = kOwnDigits - 1 - e.exponent;
+  if (own > 0 && own <= 27) {
+    char expansion[19];
+    std::uint64_t q = e.whole;
+    for (int i = 18; i >= 0; --i, q /= 10)
+      expansion[i] = static_cast<char>('0' + q % 10);
+    long double prefix = sum;
+    int counted = significant;
+    for (int p = 1; p <= own; ++p) {
+      int index = e.exponent + p;
+      int digit = index >= 0 ? expansion[index] - '0' : 0;
+      prefix += fraction_term(digit, p);
+      t.add(static_cast<char>('0' + digit));
+      if (counted > 0 || digit != 0)
+        ++counted;
+    }
+    long double rest = v - prefix;
+    if (rest >= 0 && rest < 1 / exact_power_of_ten(own)) {
+      sum = prefix;
+      significant = counted;
+      place = own + 1;
+    } else {
+      t.size = point; // the reader's error was larger: search every digit
+    }
+  }
+  for (; place <= kMostPlaces && sum != v; ++place) {
+    if (significant >= kMostDigits)
+      break;
+    // A first guess of the digit, in double: the loops below settle it.
+    double guess = static_cast<double>(v - sum) *
+                   static_cast<double>(power_of_exponent(place));
+    int digit = guess >= 9 ? 9 : guess <= 0 ? 0 : static_cast<int>(guess);
+    while (digit < 9 && sum + fraction_term(digit + 1, place) <= v)
+      ++digit;
+    while (digit > 0 && sum + fraction_term(digit, place) > v)
+      --digit;
+    sum += fraction_term(digit, place);
+    t.add(static_cast<char>('0' + digit));
+    if (significant > 0 || digit != 0)
+      ++significant;
+  }
+  while (t.size > point && t.chars[t.size - 1] == '0')
+    --t.size;
+  if (t.size == point)
+    --t.size; // no fraction digits, no point
+  out = t;
+  // The sum is the reader's own, digit by digit, so it is what the text
+  // reads as.
+  return sum == v;
+}
+
+// Step 2 with an exponent: a mantissa m whose product with the exponent's
+// power of ten rounds to v, its digits built as above. With `exponent` the
+// first digit's, m has one digit before the point; with a larger integer
+// part, up to 16 digits below 2^53, the fraction digits' terms are so small
+// that their rounding leaves no gaps: a first fraction digit whose term
+// rounds up (0.8 is 0.8000000000000000444 in double) leaves the values just
+// below it to no digits with one integer digit, but to many with sixteen.
+bool built_scaled(long double v, int exponent, Text &out) {
+  auto power = power_of_exponent(exponent);
+  long double mantissa = v / power;
+  bool found = false;
+  for (int step : {0, 1, -1, 2, -2}) {
+    long double m = mantissa;
+    for (int i = 0; i < (step < 0 ? -step : step); ++i)
+      m = std::nextafter(m, step < 0 ? 0.0L : 0x1p53L);
+    if (m < 1 || m >= 0x1p53L || m * power != v)
+      continue;
+    Text t;
+    bool exact = built_plain(m, expand(m), t);
+    if (!found || exact) {
+      t.add_exponent(exponent);
+      out = t;
+      found = true;
+    }
+    if (exact)
+      return true;
+  }
+  if (!found) {
+    Text t;
+    built_plain(mantissa, expand(mantissa), t);
+    t.add_exponent(exponent);
+    out = t;
+  }
+  return false;
+}
+
+// The integer digits of such a wide mantissa: sixteen stay below 2^53 up
+// to 9007 * 10^12, fifteen above.
+constexpr int kWideMantissa = 15;
+
+// An integer below 2^53 reads back exactly from its own digits, as a
+// plain integer and, when its trailing zeros number 1 to 22, as those
+// digits times the exact power of ten; no fewer digits can come near it
+// (the reader errs by far less than one unit of its 15th digit). So its
+// numeral needs no search; every other value takes the general steps, as
+// the folded constants of bench/'s formula_file do.
+bool whole_number_text(long double v, Text &out) {
+  auto whole = static_cast<std::uint64_t>(v);
+  int zeros = 0;
+  while (whole % 10 == 0) {
+    whole /= 10;
+    ++zeros;
+  }
+  Digits d{};
+  char reversed[20];
+  int n = 0;
+  for (std::uint64_t u = whole; u != 0; u /= 10)
+    reversed[n++] = static_cast<char>('0' + u % 10);
+  for (int i = 0; i < n; ++i)
+    d.chars[i] = reversed[n - 1 - i];
+  d.count = n;
+  d.exponent = n - 1 + zeros;
+  Exact exact;
+  exact.plain = plain_allowed(d.exponent);
+  exact.integer = has_integer_form(d) && zeros <= 22;
+  // Without trailing zeros no exponent form is shorter than the integer.
+  if (d.exponent != 0 && (zeros > 0 || !exact.plain)) {
+    long double sum = d.chars[0] - '0';
+    for (int i = 1; i < n; ++i)
+      sum += fraction_term(d.chars[i] - '0', i);
+    exact.point = sum * power_of_exponent(d.exponent) == v;
+  }
+  return choose(d, exact, out);
+}
+
+// Steps 1 and 2 for a positive value within the range of one literal.
+bool literal_text(long double v, Text &out) {
+  if (v < 0x1p53L &&
+      v == static_cast<long double>(static_cast<std::uint64_t>(v)))
+    return whole_number_text(v, out);
+  Expansion e = expand(v);
+  if (nearest_text(v, e, out))
+    return true;
+  if (v < 0x1p53L && e.exponent >= kPlainLow) {
+    if (built_plain(v, e, out))
+      return true;
+  } else if (built_scaled(v, e.exponent, out)) {
+    return true;
+  }
+  // The values in the gaps that one integer digit leaves (above).
+  Text wide;
+  for (int digits : {kWideMantissa, kWideMantissa - 1})
+    if (built_scaled(v, e.exponent - digits, wide)) {
+      out = wide;
+      return true;
+    }
+  return false;
+}
+
+// Only this program's one thread writes numbers, so a cache of the last
+// numerals serves the same value written twice, as when a simplified text
+// is read back and written again.
+struct Cached {
+  unsigned char key[10];
+  bool used = false;
+  Numeral numeral;
+};
+
+// A numeral while it is made: the text of its literal stays on the stack,
+// and the factors 2^1000 or 2^-1000 that follow it are only counted.
+struct Written {
+  Text text;
+  long double value;
+  int factors;
+};
+
+Written magnitude(long double v, int depth);
+
+// A positive value beyond the range of one literal: a value w in range
+// times `factors` factors 2^kSpreadStep (2^-kSpreadStep when negative).
+Written spread(long double v, int binary) {
+  int factors = binary > 0 ? binary / kSpreadStep : -(-binary / kSpreadStep);
+  long double w = std::ldexp(v, -kSpreadStep * factors);
+  Written n = magnitude(w, 0);
+  // Each partial product is exact, so the reader's product rounds once,
+  // as this one does.
+  n.value = std::ldexp(n.value, kSpreadStep * factors);
+  n.factors = factors;
+  return n;
+}
+
+Written magnitude(long double v, int depth) {
+  int binary = binary_exponent(v);
+  Written n;
+  n.value = v;
+  n.factors = 0;
+  if (binary > kSpreadStep || binary <= -kSpreadStep) {
+    if (binary <= kEdgeHigh && binary > kEdgeLow &&
+        nearest_text(v, expand(v), n.text, true))
+      return n;
+    n = spread(v, binary);
+    if (n.value != v && depth < 2) {
+      // The moved value must be written by the same text.
+      Written again = magnitude(n.value, depth + 1);
+      if (again.value == n.value)
+        return again;
+    }
+    return n;
+  }
+  if (literal_text(v, n.text))
+    return n;
+  // Step 3: no text tried reaches v; the closest one tried from below
+  // stands for it, and the value it reads as is written instead.
+  n.value = literal_value(n.text.c_str());
+  if (depth < 2) {
+    Written again = magnitude(n.value, depth + 1);
+    if (again.value == n.value)
+      return again;
+  }
+  return n;
+}
+
+} // namespace
+
+long double literal_value(const char *p) {
+  long double whole = 0;
+  for (; is_digit(*p); ++p)
+    whole = whole * 10 + (*p - '0');
+  long double value = static_cast<double>(whole);
+  if (*p == '.' || *p == ',') {
+    ++p;
+    for (int place = 1; is_digit(*p); ++p, ++place)
+      value += fraction_term(*p - '0', place);
+  }
+  if (*p == 'E') {
+    ++p;
+    bool negative = *p == '-';
+    if (negative)
+      ++p;
+    long double exponent = 0;
+    for (; is_digit(*p); ++p)
+      exponent = exponent * 10 + (*p - '0');
+    long double e = static_cast<double>(exponent);
+    if (negative)
+      e = -1.0L * e;
+    value *= static_cast<long double>(std::pow(10.0, static_cast<double>(e)));
+  }
+  return value;
+}
+
+const Numeral &numeral_in_place(long double v) {
+  static const Numeral kNaNText{
+      "0/0", std::numeric_limits<long double>::quiet_NaN(), true};
+  if (std::isnan(v))
+    return kNaNText;
+  static Cached cache[4096];
+  unsigned char key[10];
+  std::memcpy(key, &v, sizeof key);
+  std::uint64_t mantissa;
+  std::memcpy(&mantissa, key, sizeof mantissa);
+  Cached &slot = cache[(mantissa ^ mantissa >> 29 ^ key[8] ^
+                        static_cast<std::uint64_t>(key[9]) << 8) %
+                       4096];
+  if (slot.used && std::memcmp(slot.key, key, sizeof key) == 0)
+    return slot.numeral;
+  Numeral &n = slot.numeral;
+  if (std::isinf(v)) {
+    n = {v > 0 ? "1/0" : "-1/0", v, true};
+  } else if (v == 0) {
+    n = {std::signbit(v) ? "-0" : "0", v, false};
+  } else {
+    Written w = magnitude(std::fabs(v), 0);
+    n.text.clear();
+    if (v < 0)
+      n.text += '-';
+    n.text.append(w.text.chars, w.text.size);
+    for (int i = 0; i < (w.factors < 0 ? -w.factors : w.factors); ++i)
+      n.text += w.factors > 0 ? "*2^1000" : "*2^-1000";
+    n.value = v < 0 ? -w.value : w.value;
+    n.compound = w.factors != 0;
+  }
+  std::memcpy(slot.key, key, sizeof key);
+  slot.used = true;
+  return n;
+}
+
+Numeral numeral(long double v) { return numeral_in_place(v); }
+
+} // namespace quorvex
