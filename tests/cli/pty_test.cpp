@@ -541,6 +541,22 @@ TEST_F(TerminalSession, InputOrOutputElsewhereReadsAsAlways) {
                           "cannot create parse tree for \033[A\r\n");
   }
   ::close(in);
+  {
+    // From a pipe, with the history where it would be by default.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    write_fully(ends[1], "1+1\n2x\n3\n");
+    ::close(ends[1]);
+    Terminal::Setup from_pipe = setup({"-f", "-"});
+    from_pipe.stdin_fd = ends[0];
+    Terminal t(from_pipe);
+    ::close(ends[0]);
+    ASSERT_EQ(t.error(), "");
+    EXPECT_EQ(t.finish(), 0);
+    EXPECT_EQ(t.output(),
+              "1+1 = 2.00000\r\nvalue of variable x: 2x = 6.00000\r\n");
+    EXPECT_FALSE(exists(home_ + "/.local")) << "a history was written";
+  }
   std::string output = home_ + "/output";
   int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(out, 0);
