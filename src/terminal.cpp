@@ -227,6 +227,25 @@ void save_history() {
   }
 }
 
+// A file that QUORVEX_HISTORY names may be anything: one that is there, is
+// not empty and does not begin as the library writes a history is not
+// replaced, and the session keeps its lines to itself.
+bool is_history(const std::string &file) {
+  static const char kFirstLine[] = "_HiStOrY_V2_\n";
+  std::FILE *in = std::fopen(file.c_str(), "r");
+  if (!in)
+    return false;
+  char first[sizeof kFirstLine] = {};
+  std::size_t got = std::fread(first, 1, sizeof kFirstLine - 1, in);
+  std::fclose(in);
+  if (got == 0 || std::strcmp(first, kFirstLine) == 0)
+    return true;
+  terminal.save_failed = true;
+  std::fprintf(stderr, "%s: %s is not a history; it is left as it is\n",
+               program_invocation_name, file.c_str());
+  return false;
+}
+
 void remember(const std::string &line) {
   if (line.empty())
     return;
@@ -273,7 +292,7 @@ bool start_editor() {
   terminal.file =
       history_file(std::getenv("QUORVEX_HISTORY"),
                    std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
-  if (!terminal.file.empty())
+  if (!terminal.file.empty() && is_history(terminal.file))
     ::history(terminal.history, &event, H_LOAD, terminal.file.c_str());
 
   EditLine *e = terminal.editor;

@@ -511,6 +511,21 @@ TEST_F(TerminalSession, SaysOnceThatTheHistoryCannotBeSaved) {
   EXPECT_EQ(t.output().find(message, at + 1), std::string::npos);
 }
 
+TEST_F(TerminalSession, LeavesAFileThatIsNoHistoryAlone) {
+  if (!kEditing)
+    GTEST_SKIP() << "built without libedit";
+  std::string file = home_ + "/notes";
+  std::ofstream(file, std::ios::binary) << "1+1\nshopping\n";
+  Terminal t(setup({"-f", "-"}, {"QUORVEX_HISTORY=" + file}));
+  ASSERT_EQ(t.error(), "");
+  converse(t,
+           {{kBin + ": " + file + " is not a history; it is left as it is\r\n",
+             ""}});
+  run_session(
+      t, {{"2+2\r", "2+2 = 4.00000\r\n"}, {kUp + "\r", "2+2 = 4.00000\r\n"}});
+  EXPECT_EQ(read_file(file), "1+1\nshopping\n");
+}
+
 TEST_F(TerminalSession, EmptyQuorvexHistoryKeepsNone) {
   Terminal t(setup({"-f", "-"}, {"QUORVEX_HISTORY="}));
   ASSERT_EQ(t.error(), "");
