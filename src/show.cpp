@@ -2,10 +2,11 @@
 // grammar.
 //
 // The file runs from the parts to the whole: how tightly a text binds
-// (Binding), the text of a number (from numeral.h) and of an operator
-// between its operands (infix), how tightly each place of a parent asks its
-// child to bind (place), then the walk that writes a whole tree with only
-// the parentheses the grammar needs (show_formula).
+// (Binding), the text of a number (from numeral.h), of an operator between
+// its operands (infix) and of a product by -1 as a minus sign (negation),
+// how tightly each place of a parent asks its child to bind (place), then
+// the walk that writes a whole tree with only the parentheses the grammar
+// needs (show_formula).
 #include "show.h"
 
 #include "grammar.h"
@@ -61,14 +62,26 @@ Infix infix(std::int32_t code) {
   return {kTexts[code - OP_ADD], b, b, static_cast<Binding>(b + 1)};
 }
 
+// A product whose left operand is the number -1 is what the parser builds
+// from a minus sign in front of a factor (K -> '-' K), so it is written
+// as one: -x, x--y, -(x+y), 2^-x.
+bool is_negation(const Node *n) {
+  return kind_of(n) == Kind::operator_ && n->data.op.operator_ == OP_MUL &&
+         n->data.op.left && is_number(n->data.op.left) &&
+         n->data.op.left->data.value == -1 && n->data.op.right;
+}
+
 // How tightly a text must bind at the place `index` of `parent`. The
 // conditional groups to the left, as every operator does: its condition may
-// be a conditional itself, its branches are sums.
+// be a conditional itself, its branches are sums. What follows a minus sign
+// is a factor.
 Binding place(const Node *parent, int index) {
   if (!parent)
     return COND;
   if (kind_of(parent) == Kind::conditional)
     return index == 0 ? COND : SUM;
+  if (is_negation(parent))
+    return UNARY;
   Infix f = infix(parent->data.op.operator_);
   return index == 0 ? f.left : f.right;
 }
@@ -105,6 +118,14 @@ std::string show_formula(const Node *root) {
             out += n->data.name;
           break;
         case Kind::operator_: {
+          if (is_negation(n)) {
+            // A minus sign binds tightest of all: no place brackets it.
+            if (e == ENTER) {
+              out += '-';
+              return 1; // the factor only, not the -1
+            }
+            break;
+          }
           Infix f = infix(n->data.op.operator_);
           if (e == BETWEEN)
             out += f.text;

@@ -10,8 +10,9 @@ namespace quorvex {
 
 /// Returns the tree written in the formula grammar, so that parsing the text
 /// gives a tree of the same value for every choice of the letters: it holds
-/// only the parentheses the grammar needs, writes every product with '*',
-/// and numbers as show_number does. The tree must not be null.
+/// only the parentheses the grammar needs, writes every product with '*'
+/// except a product by -1 in front, which is a minus sign, and numbers as
+/// show_number does. The tree must not be null.
 std::string show_formula(const Node *root);
 
 /// Returns the text of a number as show_formula writes it: its numeral

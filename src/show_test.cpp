@@ -104,6 +104,45 @@ bool same_bits(long double a, long double b) {
          std::memcmp(&a, &b, 10) == 0; // the 80 bits that hold the value
 }
 
+TEST(Show, WritesAProductByMinusOneAsTheMinusSignItIsReadFrom) {
+  // The parser builds -1*F from -F, so the text reads back to the very
+  // tree, which bracketed() shows; a negative number or a value without
+  // digits reads back as the product or quotient that folds to it.
+  const struct {
+    Node *tree;
+    const char *want;
+    bool same_tree = true;
+  } kCases[] = {
+      {op('*', num(-1), var('x')), "-x"},
+      {op('-', var('x'), op('*', num(-1), var('y'))), "x--y"},
+      {op('*', num(-1), op('+', var('x'), var('y'))), "-(x+y)"},
+      {op('^', num(2), op('*', num(-1), var('x'))), "2^-x"},
+      // The minus sign binds tighter than a power, as -2^2 is 4.
+      {op('^', op('*', num(-1), var('x')), num(2)), "-x^2"},
+      {op('*', num(-1), op('^', var('x'), num(2))), "-(x^2)"},
+      {op('*', op('*', num(-1), var('x')), var('y')), "-x*y"},
+      {op('*', num(-1), op('*', var('x'), var('y'))), "-(x*y)"},
+      {op('*', var('x'), op('*', num(-1), var('y'))), "x*-y"},
+      {op('*', num(-1), op('*', num(-1), var('x'))), "--x"},
+      {op('*', num(-1), num(3)), "-3"},
+      {op('*', num(-1), cond(var('a'), var('b'), var('c'))), "-(a?b:c)"},
+      {op('*', num(-1), num(kInf)), "-(1/0)", false},
+      // Only a -1 in front is a minus sign.
+      {op('*', var('x'), num(-1)), "x*-1", false},
+      {op('*', num(-2), var('x')), "-2*x", false},
+  };
+  for (const auto &c : kCases) {
+    TreePtr tree(c.tree);
+    std::string text = show_formula(tree.get());
+    EXPECT_EQ(text, c.want);
+    TreePtr back(parsed(text));
+    ASSERT_TRUE(back) << text;
+    if (c.same_tree) {
+      EXPECT_EQ(test::bracketed(back.get()), test::bracketed(tree.get()));
+    }
+  }
+}
+
 TEST(Show, NumbersOfLiteralsComeBackInNoMoreDigits) {
   // A literal of up to 15 significant digits, written as people write
   // numbers (digits with a point somewhere, a few zeros in front, one digit

@@ -1232,6 +1232,12 @@ TEST(Cli, SimplifyPrintsTheFormulaAsReduced) {
        "1/0\n-1/0\n0/0\nx/0\n",
        "",
        0},
+      // A product by -1 in front is the minus sign it was read from.
+      {{"-n", "-s", "--", "-x", "x--y", "-(x+y)", "2^-x"},
+       "",
+       "-x\nx--y\n-(x+y)\n2^-x\n",
+       "",
+       0},
       // The given values go in and the result is reduced again.
       {{"-n", "-s", "-v", "x=2", "x*y"}, "", "2*y\n", "", 0},
       {{"-n", "-s", "-v", "x=y+1", "-v", "y=2", "x*z"}, "", "z*3\n", "", 0},
