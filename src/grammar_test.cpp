@@ -67,8 +67,32 @@ const struct {
     {"2XY", "((2*X)*Y)"},
     {"0.001", "0.001"},
     {"12.5e", "(12.5*e)"},
+    // Conditionals in every place a factor or a branch can stand.
+    {"(a?b:c)?d:e", "((a?b:c)?d:e)"},
+    {"a?(b?c:d):e", "(a?(b?c:d):e)"},
+    {"a?b:(c?d:e)", "(a?b:(c?d:e))"},
+    {"a+b?c:d", "((a+b)?c:d)"},
+    {"a?b+c:d-e", "(a?(b+c):(d-e))"},
+    {"a?b:c x", "(a?b:(c*x))"},
+    {"-(a?b:c)", "(-1*(a?b:c))"},
+    {"(a?b:c)x", "((a?b:c)*x)"},
+    {"(a?b:c)^2", "((a?b:c)^2)"},
+    {"2^(a?b:c)", "(2^(a?b:c))"},
+    // Implicit products, letter exponents and minus signs.
+    {"x2y3", "((x^2)*(y^3))"},
+    {"2 x 3", "(2*(x^3))"},
+    {"x2^2", "((x^2)^2)"},
+    {"2^x y", "((2^x)*y)"},
+    {"2^-3x", "((2^(-1*3))*x)"},
+    {"-2x", "((-1*2)*x)"},
+    {"-(1)x", "((-1*1)*x)"},
+    {"--(1)", "(-1*(-1*1))"},
+    {"-(-(x))", "(-1*(-1*x))"},
+    {"1E3x", "((1E3)*x)"},
+    {"1E-3-2", "((1E(-1*3))-2)"},
 };
 
+// The reference's one function per rule gives the same for every example.
 TEST(Grammar, BuildsTheTreesOfItsExamples) {
   for (const auto &c : kAccepted) {
     SCOPED_TRACE(c.text);
@@ -79,6 +103,9 @@ TEST(Grammar, BuildsTheTreesOfItsExamples) {
     EXPECT_EQ(o.err, "");
     ASSERT_TRUE(owned);
     EXPECT_EQ(bracketed(owned.get()), c.tree);
+    TreePtr oracle(reference::parse(c.text));
+    ASSERT_TRUE(oracle);
+    EXPECT_EQ(bracketed(oracle.get()), c.tree);
   }
 }
 
@@ -134,6 +161,25 @@ const struct {
     {"x\xe9", "expecting end at position 2 near '\xe9'\n"},
     {"2\xb2", "expecting end at position 2 near '\xb2'\n"},
     {"1+\xc3\xa9", "syntax error at position 3 near '\xc3'\n"},
+    // A whole conditional takes nothing but '?' or the end of its group.
+    {"a?b:c*d x", "expecting end at position 8 near 'x'\n"},
+    {"(a?b:c*d x)", "syntax error at position 9 near 'x'\n"},
+    {"a?b:c:d", "expecting end at position 6 near ':'\n"},
+    {"(a?b:c:d)", "syntax error at position 7 near ':'\n"},
+    {"a?b:c?d", "unexpected end of string\n"},
+    {"(1?2:3)?4:5)", "expecting end at position 12 near ')'\n"},
+    {"a?b:c^", "unexpected end of string\n"},
+    {"a?(b:c)", "syntax error at position 5 near ':'\n"},
+    // No power after an implicit product, no letter after an explicit one.
+    {"2x2^2", "expecting end at position 4 near '^'\n"},
+    {"2^x y^2", "expecting end at position 5 near '^'\n"},
+    {"2*-x y", "expecting end at position 5 near 'y'\n"},
+    {"(2x^2)", "syntax error at position 4 near '^'\n"},
+    {"-(1)(2)", "expecting end at position 5 near '('\n"},
+    {"-(", "unexpected end of string\n"},
+    {"--(1", "unexpected end of string\n"},
+    {"(-)", "syntax error at position 3 near ')'\n"},
+    {"a/b c", "expecting end at position 4 near 'c'\n"},
 };
 
 TEST(Grammar, RejectsWithOneDiagnosticAndLeaksNothing) {
@@ -145,6 +191,9 @@ TEST(Grammar, RejectsWithOneDiagnosticAndLeaksNothing) {
     EXPECT_EQ(owned, nullptr);
     EXPECT_EQ(o.out, c.diagnostic);
     EXPECT_EQ(o.err, "");
+    auto oracle = captured([&] { tree = reference::parse(c.text.c_str()); });
+    EXPECT_EQ(tree, nullptr);
+    EXPECT_EQ(oracle.out, c.diagnostic);
   }
 }
 
