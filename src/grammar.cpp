@@ -214,9 +214,9 @@ static_assert(pending_operator(LEVEL_POWER) > pending_operator(LEVEL_PRODUCT) &&
 // the next character decides what it belongs to:
 //
 // - a binary operator of the table: every operator on the stack that binds
-//   at least as tightly takes its right operand (every level groups to the
-//   left: 8-3-2 is (8-3)-2 and 2^3^2 is (2^3)^2), then the new operator is
-//   pushed with `x` as its left operand;
+//   more tightly takes its right operand, and so do those of its own level
+//   when its row groups to the left (8-3-2 is (8-3)-2 and 2^3^2 is
+//   (2^3)^2), then the new operator is pushed with `x` as its left operand;
 // - a letter, when the product being read has no explicit operator yet
 //   (P -> O { Var } ...): the letters are implicit factors of `x`, and an
 //   operator that binds tighter than a product may no longer follow;
@@ -296,9 +296,12 @@ Node *parse_text(const char *text) {
             k = c.peek();
           }
         }
-        Level level = level_of(k);
+        const Op *o = op_for(k);
+        Level level = o ? o->level : LEVEL_NONE;
         if (level != LEVEL_NONE && !(implicit && level > LEVEL_PRODUCT)) {
-          reduce_to(level);
+          // A row that groups to the right leaves its own level pending.
+          reduce_to(o->grouping == GROUP_LEFT ? level
+                                              : static_cast<Level>(level + 1));
           Node *op = new_coded_operator_node(atoo(k));
           op->data.op.left = x.release();
           held->push_back(op);

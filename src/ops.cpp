@@ -30,12 +30,15 @@ namespace detail {
 
 // Rows in the order of their codes, so that a code finds its row at once.
 constexpr Op kOps[] = {
-    {'+', OP_ADD, LEVEL_SUM, true, true, add, reduce_sum},
-    {'-', OP_SUB, LEVEL_SUM, false, false, subtract, reduce_difference},
-    {'*', OP_MUL, LEVEL_PRODUCT, true, true, multiply, reduce_product},
-    {'/', OP_DIV, LEVEL_PRODUCT, false, false, divide, reduce_quotient},
-    {'^', OP_POW, LEVEL_POWER, false, false, power, reduce_power},
-    {'E', OP_EXP10, LEVEL_NONE, false, false, scale10, nullptr},
+    {'+', OP_ADD, LEVEL_SUM, GROUP_LEFT, true, true, add, reduce_sum},
+    {'-', OP_SUB, LEVEL_SUM, GROUP_LEFT, false, false, subtract,
+     reduce_difference},
+    {'*', OP_MUL, LEVEL_PRODUCT, GROUP_LEFT, true, true, multiply,
+     reduce_product},
+    {'/', OP_DIV, LEVEL_PRODUCT, GROUP_LEFT, false, false, divide,
+     reduce_quotient},
+    {'^', OP_POW, LEVEL_POWER, GROUP_LEFT, false, false, power, reduce_power},
+    {'E', OP_EXP10, LEVEL_NONE, GROUP_LEFT, false, false, scale10, nullptr},
 };
 constexpr std::int32_t kOpCount = static_cast<std::int32_t>(std::size(kOps));
 
@@ -47,6 +50,16 @@ constexpr bool in_code_order() {
 }
 static_assert(OP_ADD + kOpCount == INVALID && in_code_order(),
               "the rows stand in code order, one for each code up to INVALID");
+
+// A right-grouping row would need its left operands bracketed by the texts
+// and its rule reversed in the reference parser, which neither does.
+constexpr bool all_group_left() {
+  for (const Op &o : kOps)
+    if (o.grouping != GROUP_LEFT)
+      return false;
+  return true;
+}
+static_assert(all_group_left(), "the texts bracket for left grouping only");
 
 constexpr std::array<const Op *, 256> by_character() {
   std::array<const Op *, 256> rows{};

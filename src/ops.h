@@ -21,10 +21,17 @@ enum Level : std::uint8_t {
   LEVEL_POWER,   // O -> K { '^' K }
 };
 
+/// Which way a run of operators of one level groups: 8-3-2 is (8-3)-2 and
+/// 2^3^2 is (2^3)^2 because their rows group to the left. The parser reads
+/// it; the formula text, `-s` and the reference parser are written for left
+/// grouping, which ops.cpp asserts of every row.
+enum Grouping : std::uint8_t { GROUP_LEFT, GROUP_RIGHT };
+
 struct Op {
   char character;
   std::int32_t code;
   Level level;
+  Grouping grouping;
   /// (a op b) op c equals a op (b op c): a chain of the operator reads the
   /// same whichever way it is grouped, so its text brackets neither side.
   bool associative;

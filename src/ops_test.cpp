@@ -110,8 +110,8 @@ TEST(Ops, EveryBinaryOperatorParsesEvaluatesAndFolds) {
   }
 }
 
-// a c b c d groups to the left within a level, and a tighter level binds
-// first whichever side it stands on.
+// a p b q c groups within a level the way the rows group, and a tighter
+// level binds first whichever side it stands on.
 TEST(Ops, LevelsDecideTheGrouping) {
   for (const Op *p : binary_rows())
     for (const Op *q : binary_rows()) {
@@ -124,7 +124,9 @@ TEST(Ops, LevelsDecideTheGrouping) {
           std::string("((a") + p->character + "b)" + q->character + "c)";
       std::string right =
           std::string("(a") + p->character + "(b" + q->character + "c))";
-      EXPECT_EQ(bracketed(t.get()), q->level > p->level ? right : left);
+      bool right_first = q->level > p->level ||
+                         (q->level == p->level && q->grouping == GROUP_RIGHT);
+      EXPECT_EQ(bracketed(t.get()), right_first ? right : left);
     }
 }
 
