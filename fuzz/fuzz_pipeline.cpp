@@ -1,12 +1,14 @@
 // Drives arbitrary bytes through the whole pipeline the driver runs for one
 // formula: the first line of the input is the formula, every further line an
-// answer to a prompt for a variable's value.
+// answer to a prompt for a variable's value. The simplified text that -s
+// prints, before and after the answers go in, must be a normal form.
 
 #include "answers.h"
 #include "eval.h"
 #include "grammar.h"
 #include "node.h"
 #include "reduce.h"
+#include "show.h"
 #include "substitute.h"
 #include "text.h"
 
@@ -32,6 +34,23 @@ constexpr std::size_t kMaxInput = 4096;
 // tree parsed from the longest input.
 constexpr std::size_t kMaxNodes = 2 * kMaxInput;
 
+// -s prints a normal form: its text reads back, by parse and reduce, to a
+// tree whose own text it is, and -s on it prints it again. The long
+// products that settle in more passes than -s takes (show.cpp) are not
+// held to it.
+void check_normal_form(const Node *reduced) {
+  bool settled = false;
+  std::string text = normal_text(reduced, &settled);
+  if (!settled)
+    return;
+  TreePtr back(parse(text));
+  check(back != nullptr, "simplified text does not parse");
+  reduce(back.get());
+  check(show_formula(back.get()) == text,
+        "simplified text does not read back to its tree");
+  check(normal_text(back.get()) == text, "simplifying again changes the text");
+}
+
 void run(const std::string &formula, const std::string &answers) {
   TreePtr tree(parse(formula));
   if (!tree)
@@ -39,6 +58,7 @@ void run(const std::string &formula, const std::string &answers) {
   // Evaluation of the whole parsed tree, every node of it, at any depth.
   (void)calculate_parse_tree(tree.get());
   reduce(tree.get());
+  check_normal_form(tree.get());
 
   Node *root = tree.get();
   bool answered;
@@ -49,6 +69,8 @@ void run(const std::string &formula, const std::string &answers) {
   check(root == tree.get(), "substitution moved the root");
 
   reduce(root);
+  // As -s with the answers given as values.
+  check_normal_form(root);
   Census after = take_census(root);
   if (answered) {
     check(after.variables == 0, "variable left after substitution");

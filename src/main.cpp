@@ -97,11 +97,11 @@ private:
     if (options_.simplify) {
       // Nothing is asked; only the given values go in, and only a tree
       // they changed is reduced again.
-      if (holds_given_letter(root)) {
+      if (!options_.values.empty() && holds_given_letter(root)) {
         replace_variables(&root, nullptr, &options_.given, transcript);
         reduce(root);
       }
-      simplified += show_formula(root);
+      simplified += normal_text(root);
       return true;
     }
     if (!replace_variables(&root, stdin, &options_.given, transcript))

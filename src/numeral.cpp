@@ -19,9 +19,12 @@
 //      and that value's own text is taken.
 //
 // A value beyond the range of one literal (whose power of ten double pow
-// cannot hold) is written as a value in range times factors 2^1000 or
-// 2^-1000, which are exact, so that their product rounds once, as the
-// reader's does.
+// cannot hold) is written as a value in range divided by 2^-1000 or by
+// 2^1000, as often as it takes, which is exact, so that the quotient
+// rounds once, as the reader's does. It is a quotient rather than a
+// product so that it does not merge into a product around it when it is
+// read back: x*(w*2^1000) would be the chain x*w*2^1000, whose order
+// reduction changes, while x*(w/2^-1000) keeps its quotient in place.
 #include "numeral.h"
 
 #include <algorithm>
@@ -698,7 +701,7 @@ struct Cached {
 };
 
 // A numeral while it is made: the text of its literal stays on the stack,
-// and the factors 2^1000 or 2^-1000 that follow it are only counted.
+// and the divisors 2^-1000 or 2^1000 that follow it are only counted.
 struct Written {
   Text text;
   long double value;
@@ -708,13 +711,14 @@ struct Written {
 Written magnitude(long double v, int depth);
 
 // A positive value beyond the range of one literal: a value w in range
-// times `factors` factors 2^kSpreadStep (2^-kSpreadStep when negative).
+// times 2^kSpreadStep `factors` times (divided when negative), which the
+// text writes as w divided by 2^-kSpreadStep as often (by 2^kSpreadStep).
 Written spread(long double v, int binary) {
   int factors = binary > 0 ? binary / kSpreadStep : -(-binary / kSpreadStep);
   long double w = std::ldexp(v, -kSpreadStep * factors);
   Written n = magnitude(w, 0);
-  // Each partial product is exact, so the reader's product rounds once,
-  // as this one does.
+  // Each partial quotient is exact, so the reader's quotient rounds once,
+  // as this product does.
   n.value = std::ldexp(n.value, kSpreadStep * factors);
   n.factors = factors;
   return n;
@@ -806,7 +810,7 @@ const Numeral &numeral_in_place(long double v) {
       n.text += '-';
     n.text.append(w.text.chars, w.text.size);
     for (int i = 0; i < (w.factors < 0 ? -w.factors : w.factors); ++i)
-      n.text += w.factors > 0 ? "*2^1000" : "*2^-1000";
+      n.text += w.factors > 0 ? "/2^-1000" : "/2^1000";
     n.value = v < 0 ? -w.value : w.value;
     n.compound = w.factors != 0;
   }

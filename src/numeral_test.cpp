@@ -83,8 +83,8 @@ TEST(Numeral, WritesTheFewestDigitsPlainWhenNoLonger) {
       // in double), the values just below need more integer digits.
       {nullptr, 1.8L, "1799999999999999.86E-15"},
       {nullptr, 1 / 3.0L, "0.33333333333333334559"},
-      // Beyond the range of one literal, exact factors.
-      {"1E300*1E300", 0, "9.332636185032190161E298*2^1000"},
+      // Beyond the range of one literal, exact divisors.
+      {"1E300*1E300", 0, "9.332636185032190161E298/2^-1000"},
       {nullptr, kInf, "1/0"},
       {nullptr, -kInf, "-1/0"},
       {nullptr, kNaN, "0/0"},
@@ -197,7 +197,7 @@ TEST(Numeral, ReadsBackAsItsValueWhichWritesTheSameText) {
                     << numeral(back).text;
       continue;
     }
-    std::size_t literal = n.text.find('*');
+    std::size_t literal = n.text.find('/');
     EXPECT_LE(literal == std::string::npos ? n.text.size() : literal, 41u)
         << n.text;
     if (!same_bits(n.value, v) && std::isfinite(v)) {

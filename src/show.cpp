@@ -1,20 +1,24 @@
 // The simplified formula as text (-s): the tree written in the formula
-// grammar.
+// grammar, and the normal form that -s prints.
 //
 // The file runs from the parts to the whole: how tightly a text binds
 // (Binding), the text of a number (from numeral.h), of an operator between
 // its operands (infix) and of a product by -1 as a minus sign (negation),
 // how tightly each place of a parent asks its child to bind (place), then
 // the walk that writes a whole tree with only the parentheses the grammar
-// needs (show_formula).
+// needs (show_formula), and last the normal form: the tree simplified
+// again from its own text until that text reads back to itself
+// (normal_text).
 #include "show.h"
 
 #include "grammar.h"
 #include "numeral.h"
 #include "ops.h"
+#include "reduce.h"
 #include "walk.h"
 
 #include <string>
+#include <utility>
 
 namespace quorvex {
 
@@ -98,6 +102,14 @@ void write_at(std::string &out, const std::string &text, Binding binds,
     out += ')';
 }
 
+// Passes of normal_text at most, so that -s costs a bounded number of
+// reductions. Each pass reduces the tree that the text of the last one
+// reads back as, and random formulas settle in two at most. Reduction
+// squares only a product of two equal leaves, so a long product of a
+// letter behind its square, u^2*u*u*...*u, pairs a few factors a pass and
+// takes more than kMostPasses passes from about 40 factors on.
+constexpr int kMostPasses = 16;
+
 } // namespace
 
 std::string show_number(long double v) { return numeral(v).text; }
@@ -145,6 +157,29 @@ std::string show_formula(const Node *root) {
         return NEXT;
       });
   return out;
+}
+
+std::string normal_text(const Node *reduced, bool *settled) {
+  std::string text = show_formula(reduced);
+  if (settled)
+    *settled = true;
+  // A lone number's text reads back as its numeral's value, whose numeral
+  // is the same text: nothing is left to settle.
+  if (is_number(reduced))
+    return text;
+  for (int pass = 0; pass < kMostPasses; ++pass) {
+    TreePtr again(parse(text));
+    if (!again)
+      break; // the text is in the grammar; parse has said what went wrong
+    reduce(again.get());
+    std::string next = show_formula(again.get());
+    if (next == text)
+      return text;
+    text = std::move(next);
+  }
+  if (settled)
+    *settled = false;
+  return text;
 }
 
 } // namespace quorvex

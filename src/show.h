@@ -20,4 +20,12 @@ std::string show_formula(const Node *root);
 /// nearby value it was moved to when no text reaches it.
 std::string show_number(long double v);
 
+/// Returns the text that -s prints for a reduced tree (null is not
+/// allowed): the tree's text, and while reducing what that text reads back
+/// as changes it, the text of that, for a bounded number of passes. When
+/// it settles, which `settled` (if not null) tells, the text reads back, by
+/// parse and reduce, to the very tree it was written from, and -s on it
+/// prints it again.
+std::string normal_text(const Node *reduced, bool *settled = nullptr);
+
 } // namespace quorvex

@@ -288,6 +288,62 @@ TEST(Show, TextOfReducedFormulasReadsBackWithinRounding) {
   });
 }
 
+// normal_text's own loop, counting the passes that change the text.
+std::string settled(const Node *reduced, int &passes) {
+  std::string text = show_formula(reduced);
+  passes = 0;
+  for (int pass = 0; pass < 64; ++pass) {
+    TreePtr again(parsed(text));
+    reduce(again.get());
+    std::string next = show_formula(again.get());
+    if (next == text)
+      break;
+    text = next;
+    ++passes;
+  }
+  return text;
+}
+
+TEST(Show, SimplifiedTextIsANormalForm) {
+  // For random formulas, with and without letters given: the text that -s
+  // prints reads back, by parse and reduce, to a tree whose text it is, and
+  // -s on it prints it again. Reduction alone leaves a fifth of them
+  // unsettled (x*x*x becomes x^2*x, then x*x^2).
+  std::mt19937 rng(18);
+  const char *const kValues[] = {"0", "1", "2", "-1", "0,5", "y+1", "2*y"};
+  int tried = 0, unsettled = 0, most = 0, failures = 0;
+  for (int i = 0; i < 20000; ++i) {
+    TreePtr tree(random_tree(rng, 1 + static_cast<int>(rng() % 5)));
+    reduce(tree.get());
+    TreePtr value;
+    GivenValues letters;
+    if (i % 2) {
+      value.reset(parse(kValues[rng() % 7]));
+      letters.of[static_cast<unsigned char>("abx"[rng() % 3])] = value.get();
+      Node *root = tree.get();
+      replace_variables(&root, nullptr, &letters);
+      reduce(root);
+    }
+    std::string text = normal_text(tree.get());
+    SCOPED_TRACE(text);
+    ++tried;
+    int passes = 0;
+    EXPECT_EQ(settled(tree.get(), passes), text);
+    unsettled += passes > 0;
+    most = std::max(most, passes);
+    TreePtr back(parsed(text));
+    ASSERT_TRUE(back);
+    reduce(back.get());
+    bool normal =
+        show_formula(back.get()) == text && normal_text(back.get()) == text;
+    failures += !normal;
+    EXPECT_TRUE(normal) << show_formula(back.get());
+  }
+  std::printf("%d formulas, %d unsettled by one reduction, at most %d more "
+              "passes, %d not read back to themselves\n",
+              tried, unsettled, most, failures);
+}
+
 TEST(Show, DeepTreesNeedNoDeepStack) {
   const int n = 100000;
   TreePtr tree(var('x'));

@@ -1209,7 +1209,7 @@ TEST(Cli, SimplifyPrintsTheFormulaAsReduced) {
       {{"-s", "2x+3x"}, "", "2x+3x = 5*x\n", "", 0},
       {{"--simplify", "-n", "2x+3x", "x-x", "b*x+a", "x*x*x"},
        "",
-       "5*x\n0\na+b*x\nx^2*x\n",
+       "5*x\n0\na+b*x\nx*x^2\n",
        "",
        0},
       // Nothing is asked and nothing read.
@@ -1228,7 +1228,7 @@ TEST(Cli, SimplifyPrintsTheFormulaAsReduced) {
       {{"-n", "-s", "--", "2^(3^2)", "1/4+x", "1000000x", "0,000015x", "1,5E3y",
         "2-5+x", "x*(-1,25)", "1/0", "-1/0", "0/0", "x/0"},
        "",
-       "512\nx+0.24999999999999998876\n1E6*x\n1.5E-5*x\ny*1500\nx+-3\nx*-1.25\n"
+       "512\n0.24999999999999998876+x\nx*1E6\nx*1.5E-5\n1500*y\nx+-3\nx*-1.25\n"
        "1/0\n-1/0\n0/0\nx/0\n",
        "",
        0},
@@ -1240,12 +1240,12 @@ TEST(Cli, SimplifyPrintsTheFormulaAsReduced) {
        0},
       // The given values go in and the result is reduced again.
       {{"-n", "-s", "-v", "x=2", "x*y"}, "", "2*y\n", "", 0},
-      {{"-n", "-s", "-v", "x=y+1", "-v", "y=2", "x*z"}, "", "z*3\n", "", 0},
+      {{"-n", "-s", "-v", "x=y+1", "-v", "y=2", "x*z"}, "", "3*z\n", "", 0},
       {{"-n", "-s", "-v", "x=y+1", "x*z"}, "", "z*(1+y)\n", "", 0},
       // -p leaves the text alone.
       {{"-s", "-p", "2", "1/8+x"},
        "",
-       "1/8+x = x+0.12499999999999999396\n",
+       "1/8+x = 0.12499999999999999396+x\n",
        "",
        0},
       // A value that a literal gives comes back as that literal.
@@ -1257,7 +1257,7 @@ TEST(Cli, SimplifyPrintsTheFormulaAsReduced) {
       // Values near the subnormal range once took minutes and gigabytes.
       {{"-n", "-s", "-v", "x=1E-310/3", "x", "2.2250738585072014E-308"},
        "",
-       "3.5716953572875466885E-10*2^-1000\n2.2250738585072014E-308\n",
+       "3.5716953572875466885E-10/2^1000\n2.2250738585072014E-308\n",
        "",
        0},
       {{"-s", "1+"},
@@ -1266,6 +1266,39 @@ TEST(Cli, SimplifyPrintsTheFormulaAsReduced) {
        "cannot create parse tree for 1+\n",
        0},
   });
+}
+
+// -s prints a normal form: the simplified text, simplified again, is the
+// same text, byte for byte, with and without given values.
+TEST(Cli, SimplifyAgainPrintsTheSameText) {
+  const struct {
+    std::vector<std::string> options;
+    std::string formula, want;
+  } kCases[] = {
+      {{}, "x*x*x", "x*x^2"},
+      {{}, "x+x+2*x+3*x", "7*x"},
+      {{}, "z*((x)/x)+1*y", "y+z"},
+      {{}, "0.333333333333333333", "0.333333333333333333"},
+      // The sum of the two is no value of a one-digit mantissa (1.1 reads
+      // as 1 plus 0.1 in double), and 1/13 of no short text.
+      {{}, "b*1E-70+b*1E-71", "b*1100000000000000.012E-85"},
+      {{}, "1/13*y+x", "x+0.076923076923076916319*y"},
+      {{"-v", "a=1E300*1E300"}, "a*x", "x*(9.332636185032190161E298/2^-1000)"},
+      {{"-v", "x=y+1"}, "x*x*z", "z*(1+y)^2"},
+      {{"-v", "a=1/3"}, "a*x+a*x", "0.66666666666666669118*x"},
+  };
+  for (const auto &c : kCases) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-n", "-s", "--", c.formula});
+    SCOPED_TRACE(describe(args, ""));
+    Outcome first = run_quorvex(args, "");
+    EXPECT_TRUE(same_text("stdout", first.out, c.want + "\n"));
+    args.back() = c.want;
+    Outcome again = run_quorvex(args, "");
+    EXPECT_TRUE(same_text("stdout", again.out, c.want + "\n"));
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(again.status, 0);
+  }
 }
 
 TEST(Cli, ReadsFormulasFromStandardInput) {
