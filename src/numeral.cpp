@@ -28,6 +28,7 @@
 #include "numeral.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -102,19 +103,23 @@ struct Text {
 };
 
 // What the reader adds for the fraction digit `digit` at `place`: the
-// digit over pow(10, place), divided in double.
-double fraction_term(int digit, int place) {
-  static double terms[kMostPlaces + 1][10];
-  static bool ready = false;
+// digit over pow(10, place), divided in double. The table is made before
+// main runs, so that a lookup is a load that the sums around it keep in
+// registers.
+struct FractionTerms {
+  double at[kMostPlaces + 1][10];
+  FractionTerms() {
+    for (int p = 0; p <= kMostPlaces; ++p)
+      for (int d = 0; d < 10; ++d)
+        at[p][d] = static_cast<double>(d) / std::pow(10.0, p);
+  }
+};
+const FractionTerms kFractionTerms;
+
+inline double fraction_term(int digit, int place) {
   if (place > kMostPlaces)
     return static_cast<double>(digit) / std::pow(10.0, place);
-  if (!ready) {
-    for (int p = 1; p <= kMostPlaces; ++p)
-      for (int d = 0; d < 10; ++d)
-        terms[p][d] = static_cast<double>(d) / std::pow(10.0, p);
-    ready = true;
-  }
-  return terms[place][digit];
+  return kFractionTerms.at[place][digit];
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -393,7 +398,7 @@ bool read_forms(const Digits &d, int count, long double v,
 constexpr int kNeighbours = 2;
 
 bool nearest_text(long double v, const Expansion &e, Text &out,
-                  bool thorough = false) {
+                  bool thorough = false, long double *prefix = nullptr) {
   const int x = e.exponent;
   Reach reach = reach_of(e.whole, x);
   std::uint64_t widest =
@@ -413,21 +418,34 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
   bool half_up = e.fraction >= 0.5L;
   bool plain = plain_allowed(x);
   long double power = power_of_exponent(x);
-  // The reader's sums of the first `summed` digits: with one digit before
-  // the point, and as a plain decimal (the integer part, once it is
-  // complete, then the fraction digits). They are brought up to date only
-  // for the counts whose digits are tried.
+  // The reader's sums of the first digits: with one digit before the point,
+  // and as a plain decimal (the integer part, once it is complete, then the
+  // fraction digits). Each is brought up to date only for the counts and
+  // forms whose digits are tried.
   long double point_sum = 0, plain_sum = 0;
-  int summed = 0;
-  auto sum_up_to = [&](int count) {
-    for (; summed < count; ++summed) {
-      int own = digit[summed + 1];
-      point_sum = summed == 0 ? static_cast<double>(own)
-                              : point_sum + fraction_term(own, summed);
-      if (summed - x > 0)
-        plain_sum += fraction_term(own, summed - x);
-      else if (summed == x && x < 19)
+  int point_summed = 0, plain_summed = 0;
+  auto point_up_to = [&](int count) {
+    for (; point_summed < count; ++point_summed) {
+      int own = digit[point_summed + 1];
+      point_sum = point_summed == 0
+                      ? static_cast<double>(own)
+                      : point_sum + fraction_term(own, point_summed);
+    }
+  };
+  // The plain sum of the first kOwnDigits digits is where built_plain
+  // goes on from, if the search fails.
+  long double own_sum = 0;
+  bool own_known = false;
+  auto plain_up_to = [&](int count) {
+    for (; plain_summed < count; ++plain_summed) {
+      if (plain_summed - x > 0)
+        plain_sum += fraction_term(digit[plain_summed + 1], plain_summed - x);
+      else if (plain_summed == x && x < 19)
         plain_sum = static_cast<double>(floors[x + 1]);
+      if (plain_summed + 1 == kOwnDigits) {
+        own_sum = plain_sum;
+        own_known = true;
+      }
     }
   };
   for (int count = 1; count <= kNearestDigits; ++count) {
@@ -443,7 +461,6 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
     bool chance = count > kOwnDigits && !thorough;
     int tried = chance ? 3 : 2 * kNeighbours + 2;
     if (r <= widest || p - r <= widest) {
-      sum_up_to(count - 1);
       // Below and above v in turn, the nearer first: floor - k lies
       // k * p + rest below, floor + 1 + k lies (k + 1) * p - rest above.
       bool up = 2 * r + half_up >= p;
@@ -460,9 +477,10 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
         if (last < 0 || last > 9) {
           // Digits that carried or borrowed share no sums with the others
           // and are read from their texts: the nearest ones only, as when
-          // 9.9996 rounds to 10.
-          if (k == 0 && read_forms(digits_of(digits, count, x), count, v,
-                                   distance, reach, out))
+          // 9.9996 rounds to 10, and not where they are only a chance.
+          if (k == 0 && !chance &&
+              read_forms(digits_of(digits, count, x), count, v, distance, reach,
+                         out))
             return true;
           continue;
         }
@@ -470,6 +488,7 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
         // out only once a form reads back.
         Exact exact;
         if (x != 0 && distance <= reach.point && !(chance && plain)) {
+          point_up_to(count - 1);
           long double sum = count == 1
                                 ? static_cast<double>(last)
                                 : point_sum + fraction_term(last, count - 1);
@@ -496,6 +515,7 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
           }
         }
         if (plain && distance <= reach.plain) {
+          plain_up_to(count - 1);
           if (place > 0)
             exact.plain = plain_sum + fraction_term(last, place) == v;
           else if (x < 19)
@@ -511,6 +531,11 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
       }
     }
   }
+  // Its integer part is v's own, unless the expansion rounded up into it.
+  if (prefix && own_known && x < kOwnDigits - 1 &&
+      (x < 0 ? v < 1
+             : static_cast<long double>(floors[x + 1]) == std::floor(v)))
+    *prefix = own_sum;
   return false;
 }
 
@@ -518,7 +543,8 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
 // the largest that keeps the reader's sum at or below v, until the sum is
 // v or 21 significant digits are written. True when the text reads as v;
 // the text is the closest from below in any case.
-bool built_plain(long double v, const Expansion &e, Text &out) {
+bool built_plain(long double v, const Expansion &e, Text &out,
+                 long double known = NAN) {
   long double whole = std::floor(v);
   long double sum = static_cast<double>(whole);
   Text t;
@@ -552,11 +578,14 @@ bool built_plain(long double v, const Expansion &e, Text &out) {
     for (int p = 1; p <= own; ++p) {
       int index = e.exponent + p;
       int digit = index >= 0 ? expansion[index] - '0' : 0;
-      prefix += fraction_term(digit, p);
+      if (std::isnan(known))
+        prefix += fraction_term(digit, p);
       t.add(static_cast<char>('0' + digit));
       if (counted > 0 || digit != 0)
         ++counted;
     }
+    if (!std::isnan(known))
+      prefix = known; // the same sum, which nearest_text has made
     long double rest = v - prefix;
     if (rest >= 0 && rest < 1 / exact_power_of_ten(own)) {
       sum = prefix;
@@ -673,10 +702,11 @@ bool literal_text(long double v, Text &out) {
       v == static_cast<long double>(static_cast<std::uint64_t>(v)))
     return whole_number_text(v, out);
   Expansion e = expand(v);
-  if (nearest_text(v, e, out))
+  long double prefix = NAN;
+  if (nearest_text(v, e, out, false, &prefix))
     return true;
   if (v < 0x1p53L && e.exponent >= kPlainLow) {
-    if (built_plain(v, e, out))
+    if (built_plain(v, e, out, prefix))
       return true;
   } else if (built_scaled(v, e.exponent, out)) {
     return true;
@@ -693,7 +723,9 @@ bool literal_text(long double v, Text &out) {
 
 // Only this program's one thread writes numbers, so a cache of the last
 // numerals serves the same value written twice, as when a simplified text
-// is read back and written again.
+// is read back and written again. It is small enough to stay in the
+// nearest caches of the processor: the numbers of one formula at a time.
+constexpr std::size_t kCached = 256;
 struct Cached {
   unsigned char key[10];
   bool used = false;
@@ -788,14 +820,14 @@ const Numeral &numeral_in_place(long double v) {
       "0/0", std::numeric_limits<long double>::quiet_NaN(), true};
   if (std::isnan(v))
     return kNaNText;
-  static Cached cache[4096];
+  static Cached cache[kCached];
   unsigned char key[10];
   std::memcpy(key, &v, sizeof key);
   std::uint64_t mantissa;
   std::memcpy(&mantissa, key, sizeof mantissa);
   Cached &slot = cache[(mantissa ^ mantissa >> 29 ^ key[8] ^
                         static_cast<std::uint64_t>(key[9]) << 8) %
-                       4096];
+                       kCached];
   if (slot.used && std::memcmp(slot.key, key, sizeof key) == 0)
     return slot.numeral;
   Numeral &n = slot.numeral;
@@ -803,6 +835,17 @@ const Numeral &numeral_in_place(long double v) {
     n = {v > 0 ? "1/0" : "-1/0", v, true};
   } else if (v == 0) {
     n = {std::signbit(v) ? "-0" : "0", v, false};
+  } else if (std::fabs(v) < 0x1p53L &&
+             static_cast<long double>(static_cast<std::int64_t>(v)) == v &&
+             static_cast<std::int64_t>(v) % 10 != 0) {
+    // What whole_number_text writes for an integer without trailing zeros:
+    // its digits, which no exponent form undercuts.
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits,
+                             static_cast<std::int64_t>(v));
+    n.text.assign(digits, end.ptr);
+    n.value = v;
+    n.compound = false;
   } else {
     Written w = magnitude(std::fabs(v), 0);
     n.text.clear();

@@ -15,8 +15,10 @@
 #include "numeral.h"
 #include "ops.h"
 #include "reduce.h"
+#include "scratch.h"
 #include "walk.h"
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -110,6 +112,51 @@ void write_at(std::string &out, const std::string &text, Binding binds,
 // takes more than kMostPasses passes from about 40 factors on.
 constexpr int kMostPasses = 16;
 
+// Whether `read` is the tree `written`, node for node, each number of it
+// the value that the numeral of the other's number reads back as.
+bool same_as_written(const Node *written, const Node *read) {
+  Scratch<std::pair<const Node *, const Node *>, struct SameTag> pending;
+  pending->push_back({written, read});
+  while (!pending->empty()) {
+    auto [w, r] = pending->back();
+    pending->pop_back();
+    if (!w || !r) {
+      if (w != r)
+        return false;
+      continue;
+    }
+    if (w->type != r->type)
+      return false;
+    switch (kind_of(w)) {
+    case Kind::number: {
+      long double a = numeral_in_place(w->data.value).value;
+      long double b = r->data.value;
+      if (std::memcmp(&a, &b, 10) != 0 && !(a != a && b != b))
+        return false;
+      break;
+    }
+    case Kind::variable:
+      if (w->data.name != r->data.name)
+        return false;
+      break;
+    case Kind::operator_:
+      if (w->data.op.operator_ != r->data.op.operator_)
+        return false;
+      pending->push_back({w->data.op.left, r->data.op.left});
+      pending->push_back({w->data.op.right, r->data.op.right});
+      break;
+    case Kind::conditional:
+      pending->push_back({w->data.con.condition, r->data.con.condition});
+      pending->push_back({w->data.con.true_, r->data.con.true_});
+      pending->push_back({w->data.con.false_, r->data.con.false_});
+      break;
+    case Kind::invalid:
+      return false;
+    }
+  }
+  return true;
+}
+
 } // namespace
 
 std::string show_number(long double v) { return numeral(v).text; }
@@ -167,15 +214,22 @@ std::string normal_text(const Node *reduced, bool *settled) {
   // is the same text: nothing is left to settle.
   if (is_number(reduced))
     return text;
+  TreePtr last;
   for (int pass = 0; pass < kMostPasses; ++pass) {
     TreePtr again(parse(text));
     if (!again)
       break; // the text is in the grammar; parse has said what went wrong
     reduce(again.get());
+    // The same tree, with the values of the numerals where the last one
+    // had numbers, has the same text, and comparing costs less than
+    // writing it.
+    if (same_as_written(pass == 0 ? reduced : last.get(), again.get()))
+      return text;
     std::string next = show_formula(again.get());
     if (next == text)
       return text;
     text = std::move(next);
+    last = std::move(again);
   }
   if (settled)
     *settled = false;
