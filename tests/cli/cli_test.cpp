@@ -350,12 +350,27 @@ bool under_runner() {
   return set;
 }
 
+// Whether the arguments ask for -s, whose numbers are the texts that the
+// reader's 80-bit arithmetic reads back exactly.
+bool simplifies(const std::vector<std::string> &args) {
+  for (const std::string &a : args) {
+    if (a == "--")
+      break;
+    if (a == "--simplify" || (a.size() > 1 && a[0] == '-' && a[1] != '-' &&
+                              a.find('s') != std::string::npos))
+      return true;
+  }
+  return false;
+}
+
 void expect_outcome(const Outcome &o, const Case &c) {
   // A memory checker does 80-bit arithmetic in 64 bits, and its infinities
-  // print as the largest finite long double (and -s writes them as such);
-  // only the rest can be compared.
-  bool exact = !under_runner() || (c.out.find("inf") == std::string::npos &&
-                                   c.out.find("1/0") == std::string::npos);
+  // print as the largest finite long double (and -s writes them as such),
+  // while -s writes the digits that 80-bit arithmetic reads back; only the
+  // rest can be compared.
+  bool exact = !under_runner() ||
+               (c.out.find("inf") == std::string::npos &&
+                c.out.find("1/0") == std::string::npos && !simplifies(c.args));
   if (exact) {
     EXPECT_TRUE(same_text("stdout", o.out, c.out));
   }
@@ -1292,10 +1307,12 @@ TEST(Cli, SimplifyAgainPrintsTheSameText) {
     args.insert(args.end(), {"-n", "-s", "--", c.formula});
     SCOPED_TRACE(describe(args, ""));
     Outcome first = run_quorvex(args, "");
-    EXPECT_TRUE(same_text("stdout", first.out, c.want + "\n"));
     args.back() = c.want;
     Outcome again = run_quorvex(args, "");
-    EXPECT_TRUE(same_text("stdout", again.out, c.want + "\n"));
+    if (!under_runner()) { // see expect_outcome
+      EXPECT_TRUE(same_text("stdout", first.out, c.want + "\n"));
+      EXPECT_TRUE(same_text("stdout", again.out, c.want + "\n"));
+    }
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(again.status, 0);
   }
