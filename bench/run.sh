@@ -4,7 +4,7 @@
 # checks the figures against the targets.
 #
 # usage: bench/run.sh [-n N,N,...] [-s SHAPE,SHAPE,...] [-t SECONDS]
-#                     [-l LINES] [-r REPEAT] [-k] [-B] [-C]
+#                     [-l LINES] [-r REPEAT] [-k] [-B] [-C] [-q PROGRAM]
 #   -n  sizes (default 1000,10000,100000,1000000)
 #   -s  shapes (default all; see quorvex_bench_gen --list)
 #   -t  timeout per run in seconds (default 60)
@@ -14,6 +14,8 @@
 #   -k  keep the generated inputs (the directory is printed)
 #   -B  skip the build (reuse build-bench as it is)
 #   -C  skip bc
+#   -q  time this program instead of build-bench's (still builds the
+#       generator and the floor unless -B)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +29,8 @@ keep=0
 do_build=1
 do_bc=1
 
-while getopts "n:s:t:l:r:kBCh" opt; do
+prog=""
+while getopts "n:s:t:l:r:kBCq:h" opt; do
   case $opt in
   n) sizes=$OPTARG ;;
   s) shapes=$OPTARG ;;
@@ -37,8 +40,9 @@ while getopts "n:s:t:l:r:kBCh" opt; do
   k) keep=1 ;;
   B) do_build=0 ;;
   C) do_bc=0 ;;
+  q) prog=$(realpath "$OPTARG") ;;
   *)
-    sed -n '5,15s/^# \{0,1\}//p' "$0"
+    sed -n '6,19s/^# \{0,1\}//p' "$0"
     exit 2
     ;;
   esac
@@ -50,7 +54,7 @@ source "$root/bench/measure.sh"
 if [ "$do_build" = 1 ]; then
   build_bench "$build" "$root"
 fi
-prog="$build/quorvex"
+[ -n "$prog" ] || prog="$build/quorvex"
 floor="$build/bench/quorvex_bench_floor"
 gen="$build/bench/quorvex_bench_gen"
 [ -n "$shapes" ] || shapes=$("$gen" --list | paste -sd, -)
