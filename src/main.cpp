@@ -40,6 +40,9 @@ public:
   // its value, or with -s its simplified text. `line` is its line in the
   // file, or its place among the operands.
   void run(const std::string &term, long line) {
+    // An empty line asks nothing; the count must not stay the last
+    // formula's.
+    answer_lines_ = 0;
     if (term.empty())
       return;
     if (options_.json) {

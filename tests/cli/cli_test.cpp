@@ -1870,6 +1870,15 @@ TEST(Cli, JsonWritesOneObjectPerFormula) {
        prompt('x') + "unexpected end of string\ncannot create parse tree\n" +
            prompt('x') + prompt('x') + "cannot read value of variable x\n",
        1},
+      // An empty line right after a formula that asked counts once.
+      {{"--json", "-f", "-"},
+       "x\n5\n\n1\n",
+       R"({"line":1,"formula":"x","value":"5.00000","number":5,"asked":[{"name":"x","answer":"5"}],"given":[]})"
+       "\n"
+       R"({"line":4,"formula":"1","value":"1.00000","number":1,"asked":[],"given":[]})"
+       "\n",
+       prompt('x'),
+       0},
       // Odd bytes: escapes for quotes, backslashes and control characters,
       // well-formed UTF-8 as it is, \ufffd for every ill-formed piece.
       {{"--json", "\"\\", "1\t", "\xc3\xa9", "1+\xff\xfe", "\x1b[1m"},
