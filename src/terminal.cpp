@@ -229,12 +229,19 @@ void save_history() {
 
 // A file that QUORVEX_HISTORY names may be anything: one that is there, is
 // not empty and does not begin as the library writes a history is not
-// replaced, and the session keeps its lines to itself.
+// replaced, and the session keeps its lines to itself. Nor is one that is
+// there but cannot be read: its lines could not be kept in the new one.
 bool is_history(const std::string &file) {
   static const char kFirstLine[] = "_HiStOrY_V2_\n";
   std::FILE *in = std::fopen(file.c_str(), "r");
-  if (!in)
+  if (!in) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      return false; // none yet
+    terminal.save_failed = true;
+    std::fprintf(stderr, "%s: cannot read the history in %s: %s\n",
+                 program_invocation_name, file.c_str(), std::strerror(errno));
     return false;
+  }
   char first[sizeof kFirstLine] = {};
   std::size_t got = std::fread(first, 1, sizeof kFirstLine - 1, in);
   std::fclose(in);

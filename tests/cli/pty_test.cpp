@@ -526,6 +526,48 @@ TEST_F(TerminalSession, LeavesAFileThatIsNoHistoryAlone) {
   EXPECT_EQ(read_file(file), "1+1\nshopping\n");
 }
 
+// A file that is there but cannot be read is not replaced either: its lines
+// would be lost.
+TEST_F(TerminalSession, LeavesAHistoryThatCannotBeReadAlone) {
+  if (!kEditing)
+    GTEST_SKIP() << "built without libedit";
+  const struct {
+    const char *name;
+    bool readable_by_root;
+    const char *reason;
+  } kCases[] = {
+      {"loop", true, "Too many levels of symbolic links"},
+      {"locked", false, "Permission denied"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (!c.readable_by_root && ::geteuid() == 0)
+      continue; // nothing is locked against root
+    std::string file = home_ + "/" + c.name;
+    if (c.readable_by_root) {
+      ASSERT_EQ(::symlink(c.name, file.c_str()), 0);
+    } else {
+      std::ofstream(file, std::ios::binary) << history_header() << "9*9\n";
+      ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    }
+    Terminal t(setup({"-f", "-"}, {"QUORVEX_HISTORY=" + file}));
+    ASSERT_EQ(t.error(), "");
+    converse(t, {{kBin + ": cannot read the history in " + file + ": " +
+                      c.reason + "\r\n",
+                  ""}});
+    run_session(
+        t, {{"2+2\r", "2+2 = 4.00000\r\n"}, {kUp + "\r", "2+2 = 4.00000\r\n"}});
+    struct stat s;
+    ASSERT_EQ(::lstat(file.c_str(), &s), 0);
+    if (c.readable_by_root) {
+      EXPECT_TRUE(S_ISLNK(s.st_mode));
+    } else {
+      ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+      EXPECT_EQ(read_file(file), history_header() + "9*9\n");
+    }
+  }
+}
+
 TEST_F(TerminalSession, EmptyQuorvexHistoryKeepsNone) {
   Terminal t(setup({"-f", "-"}, {"QUORVEX_HISTORY="}));
   ASSERT_EQ(t.error(), "");
