@@ -37,8 +37,9 @@ public:
   Driver(const Options &o, bool bare) : options_(o), bare_(bare) {}
 
   // Runs one formula through the whole pipeline and prints its result line:
-  // its value, or with -s its simplified text. `line` is its line in the
-  // file, or its place among the operands.
+  // its value, or with -s its simplified text; with --json its object
+  // instead. `line` is its line in the file, or its place among the
+  // operands.
   void run(const std::string &term, long line) {
     // An empty line asks nothing; the count must not stay the last
     // formula's.
@@ -93,7 +94,7 @@ private:
 
   // The pipeline after parsing: the value, or with -s the simplified text
   // appended to `simplified`. False when input ended before an answer was
-  // given.
+  // given, or Ctrl-C at the terminal gave the formula up.
   bool compute(Node *root, Transcript *transcript, long double &value,
                std::string &simplified) {
     reduce(root);
