@@ -9,8 +9,9 @@
 // (literal_value), what each text it considers reads as:
 //
 //   1. the texts of the digits nearest to the value and their neighbours,
-//      for 1 to 17 significant digits, wherever a reader's error can reach
-//      the value from them: the shortest that reads back exactly is taken;
+//      for 1 to 15 significant digits (17 where step 2 is an exponent
+//      form), wherever a reader's error can reach the value from them: the
+//      shortest that reads back exactly is taken;
 //   2. otherwise a text built digit by digit, each fraction digit the
 //      largest that keeps the reader's sum at or below the value, which
 //      lands on it in at most 21 significant digits for nearly every value
@@ -42,9 +43,14 @@ namespace {
 // its neighbours.
 constexpr int kMostDigits = 21;
 // Up to this many significant digits, the texts of the digits nearest to
-// the value are tried; beyond it, the reader's own error spans many units
-// of the last digit, and the digits are built instead (step 2).
-constexpr int kNearestDigits = 17;
+// the value are tried; beyond, the reader's own error spans units of the
+// last digit, and the digits are built instead (step 2), which gives a
+// literal's own digits back wherever they read back. Built digits of a
+// plain decimal need an integer part below 2^53, and the others a mantissa
+// times a power of ten, which a shorter text may match by chance: for
+// those values the nearest digits are tried up to kChanceDigits.
+constexpr int kNearestDigits = 15;
+constexpr int kChanceDigits = 17;
 // Significant digits of a value that the reader's sum of fraction digits
 // keeps: its error is far below one unit of the 15th.
 constexpr int kOwnDigits = 15;
@@ -424,31 +430,38 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
   // forms whose digits are tried.
   long double point_sum = 0, plain_sum = 0;
   int point_summed = 0, plain_summed = 0;
+  // The loops run on local copies, which the compiler keeps in registers
+  // rather than storing every partial sum through the captured reference.
   auto point_up_to = [&](int count) {
-    for (; point_summed < count; ++point_summed) {
-      int own = digit[point_summed + 1];
-      point_sum = point_summed == 0
-                      ? static_cast<double>(own)
-                      : point_sum + fraction_term(own, point_summed);
-    }
+    long double sum = point_sum;
+    for (int i = point_summed; i < count; ++i)
+      sum = i == 0 ? static_cast<double>(digit[1])
+                   : sum + fraction_term(digit[i + 1], i);
+    point_sum = sum;
+    point_summed = std::max(point_summed, count);
   };
   // The plain sum of the first kOwnDigits digits is where built_plain
   // goes on from, if the search fails.
   long double own_sum = 0;
   bool own_known = false;
   auto plain_up_to = [&](int count) {
-    for (; plain_summed < count; ++plain_summed) {
-      if (plain_summed - x > 0)
-        plain_sum += fraction_term(digit[plain_summed + 1], plain_summed - x);
-      else if (plain_summed == x && x < 19)
-        plain_sum = static_cast<double>(floors[x + 1]);
-      if (plain_summed + 1 == kOwnDigits) {
-        own_sum = plain_sum;
+    long double sum = plain_sum;
+    for (int i = plain_summed; i < count; ++i) {
+      if (i - x > 0)
+        sum += fraction_term(digit[i + 1], i - x);
+      else if (i == x && x < 19)
+        sum = static_cast<double>(floors[x + 1]);
+      if (i + 1 == kOwnDigits) {
+        own_sum = sum;
         own_known = true;
       }
     }
+    plain_sum = sum;
+    plain_summed = std::max(plain_summed, count);
   };
-  for (int count = 1; count <= kNearestDigits; ++count) {
+  int most =
+      thorough || !plain || v >= 0x1p53L ? kChanceDigits : kNearestDigits;
+  for (int count = 1; count <= most; ++count) {
     std::uint64_t r = rests[count], p = units[count];
     // The place of this count's digit in a plain decimal's fraction, or 0
     // in its integer part.
