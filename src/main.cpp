@@ -34,7 +34,14 @@ void write_text(const std::string &text, std::FILE *to) {
 
 class Driver {
 public:
-  Driver(const Options &o, bool bare) : options_(o), bare_(bare) {}
+  Driver(const Options &o, bool bare) : options_(o), bare_(bare) {
+    // FORMULA of the -v option that gives each letter its value: the last
+    // one, as for the value itself. Looked up once here, so that a formula
+    // costs the same however many -v options there are.
+    for (const GivenValue &v : options_.values)
+      given_formula_[static_cast<unsigned char>(v.option[0])] =
+          std::string_view(v.option).substr(2);
+  }
 
   // Runs one formula through the whole pipeline and prints its result line:
   // its value, or with -s its simplified text; with --json its object
@@ -147,20 +154,12 @@ private:
     for (const Transcript::Answer &a : transcript.asked)
       record.asked.push_back({a.name, a.text});
     for (char letter : transcript.given)
-      record.given.push_back({letter, given_formula(letter)});
+      record.given.push_back(
+          {letter, given_formula_[static_cast<unsigned char>(letter)]});
     line_.clear();
     append_json_record(line_, record);
     write_text(line_, stdout);
     check_output();
-  }
-
-  // FORMULA of the -v option that gives `letter` its value: the last one.
-  std::string_view given_formula(char letter) const {
-    std::string_view formula;
-    for (const GivenValue &v : options_.values)
-      if (v.option[0] == letter)
-        formula = std::string_view(v.option).substr(2);
-    return formula;
   }
 
   const Options &options_;
@@ -169,6 +168,7 @@ private:
   long answer_lines_ = 0;
   std::string line_; // the result line, kept to spare an allocation each
   std::string simplified_;
+  std::string_view given_formula_[128] = {}; // by letter
 };
 
 // Formulas from a pipe, a FIFO or a terminal may come from someone who waits
