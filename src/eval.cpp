@@ -18,11 +18,6 @@ long double leaf_value(const Node *n) {
   return is_number(n) ? n->data.value : 0;
 }
 
-long double apply(std::int32_t code, long double l, long double r) {
-  const Op *op = op_of(code);
-  return op ? op->apply(l, r) : 0;
-}
-
 // What a frame waits for. An operator holds the value of one operand, and
 // its compound left operand while the right one is evaluated; a
 // conditional waits for its condition. The first frame of every block of
@@ -176,7 +171,7 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
         n = l;
         continue;
       }
-      v = apply(code, lv, rv);
+      v = apply_code(code, lv, rv);
     } else if (n->type == TYPE_CONDITIONAL) {
       if constexpr (take) {
         v = value_of<false>(n);
@@ -195,12 +190,12 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
     for (;;) {
       Frame<NodeT> &f = frames.pop();
       if (f.holds == RIGHT_VALUE) {
-        v = apply(f.code, v, f.value);
+        v = apply_code(f.code, v, f.value);
         continue;
       }
       if (f.holds == LEFT_VALUE) {
         if (!f.node) {
-          v = apply(f.code, f.value, v);
+          v = apply_code(f.code, f.value, v);
           continue;
         }
         // The right operand is done; the compound left one comes next.

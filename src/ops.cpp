@@ -7,15 +7,8 @@
 
 namespace quorvex {
 
-namespace {
+namespace arith {
 
-long double add(long double l, long double r) { return l + r; }
-long double subtract(long double l, long double r) { return l - r; }
-long double multiply(long double l, long double r) { return l * r; }
-long double divide(long double l, long double r) { return l / r; }
-
-// Powers are computed in double on purpose: both operands are rounded
-// first, and the double result is widened.
 long double power(long double l, long double r) {
   return std::pow(static_cast<double>(l), static_cast<double>(r));
 }
@@ -24,9 +17,11 @@ long double scale10(long double l, long double r) {
   return l * static_cast<long double>(std::pow(10.0, static_cast<double>(r)));
 }
 
-} // namespace
+} // namespace arith
 
 namespace detail {
+
+using namespace arith;
 
 // Rows in the order of their codes, so that a code finds its row at once.
 constexpr Op kOps[] = {
@@ -41,6 +36,17 @@ constexpr Op kOps[] = {
     {'E', OP_EXP10, LEVEL_NONE, GROUP_LEFT, false, false, scale10, nullptr},
 };
 constexpr std::int32_t kOpCount = static_cast<std::int32_t>(std::size(kOps));
+
+// apply_code (ops.h) is the rows' arithmetic, chosen by code without the
+// call through the row; each row must hold the function it names there.
+static_assert(kOps[OP_ADD - OP_ADD].apply == add &&
+                  kOps[OP_SUB - OP_ADD].apply == subtract &&
+                  kOps[OP_MUL - OP_ADD].apply == multiply &&
+                  kOps[OP_DIV - OP_ADD].apply == divide &&
+                  kOps[OP_POW - OP_ADD].apply == power &&
+                  kOps[OP_EXP10 - OP_ADD].apply == scale10 &&
+                  kOpCount == OP_EXP10 - OP_ADD + 1,
+              "apply_code names every row's arithmetic");
 
 constexpr bool in_code_order() {
   for (std::int32_t i = 0; i < kOpCount; ++i)

@@ -12,6 +12,21 @@
 
 namespace quorvex {
 
+/// The arithmetic of the rows. The four of a single instruction are inline,
+/// so that evaluation, which applies one for nearly every node, spends no
+/// call on them (apply_code below); ops.cpp asserts that the rows hold
+/// exactly these.
+namespace arith {
+inline long double add(long double l, long double r) { return l + r; }
+inline long double subtract(long double l, long double r) { return l - r; }
+inline long double multiply(long double l, long double r) { return l * r; }
+inline long double divide(long double l, long double r) { return l / r; }
+// Powers are computed in double on purpose: both operands are rounded
+// first, and the double result is widened.
+long double power(long double l, long double r);
+long double scale10(long double l, long double r);
+} // namespace arith
+
 /// Where an operator binds in the grammar, from the loosest level to the
 /// tightest; LEVEL_NONE for 'E', which only a number literal builds.
 enum Level : std::uint8_t {
@@ -81,6 +96,28 @@ inline char otoa(std::int32_t op) {
 inline std::int32_t atoo(char op) {
   const Op *o = op_for(op);
   return o ? o->code : INVALID;
+}
+
+/// The value of `l op r` for the operator code `code`, as its row's `apply`
+/// gives it, and 0 for a code that names no operator: the same arithmetic
+/// without the call through the row.
+inline long double apply_code(std::int32_t code, long double l, long double r) {
+  switch (code) {
+  case OP_ADD:
+    return arith::add(l, r);
+  case OP_SUB:
+    return arith::subtract(l, r);
+  case OP_MUL:
+    return arith::multiply(l, r);
+  case OP_DIV:
+    return arith::divide(l, r);
+  case OP_POW:
+    return arith::power(l, r);
+  case OP_EXP10:
+    return arith::scale10(l, r);
+  default:
+    return 0;
+  }
 }
 
 } // namespace quorvex

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,27 @@ TEST(Ops, EveryCodeFindsItsOwnRow) {
     EXPECT_NE(o->apply, nullptr);
   }
   EXPECT_EQ(op_for('#'), nullptr);
+}
+
+// apply_code gives every row's own arithmetic, bit for bit, on values that
+// round differently in double and in long double, and 0 for a code that is
+// no operator.
+TEST(Ops, ApplyCodeIsTheRowsArithmetic) {
+  const long double values[] = {
+      0.0L, -0.0L, 1.0L / 3, -2.5L, 1e300L, 3.0000000000000000001L, 7.0L};
+  for (const Op *o : rows()) {
+    SCOPED_TRACE(o->character);
+    for (long double l : values)
+      for (long double r : values) {
+        long double a = apply_code(o->code, l, r), b = o->apply(l, r);
+        EXPECT_TRUE(std::memcmp(&a, &b, 10) == 0 || (a != a && b != b))
+            << static_cast<double>(l) << ' ' << static_cast<double>(r);
+      }
+  }
+  for (std::int32_t code :
+       {std::int32_t{TYPE_OPERATOR}, std::int32_t{TYPE_NUMBER},
+        std::int32_t{INVALID}, std::int32_t{INVALID + 1}})
+    EXPECT_EQ(apply_code(code, 2, 3), 0);
 }
 
 // 2 c 3 parses the same with its operands bracketed or not, evaluates with
