@@ -171,12 +171,12 @@ Node *finish(Tokenizer *t, Node *tree) {
   return nullptr;
 }
 
-bool reject_nul(const std::string &text) {
-  std::size_t nul = text.find('\0');
-  if (nul == std::string::npos)
+bool reject_nul(std::string_view text) {
+  const void *nul = std::memchr(text.data(), '\0', text.size());
+  if (!nul)
     return false;
   std::printf("unexpected NUL byte at position %ld\n",
-              position_of(text.data(), text.data() + nul));
+              position_of(text.data(), static_cast<const char *>(nul)));
   return true;
 }
 
@@ -362,12 +362,12 @@ Node *parse_text(const char *text) {
 
 Node *parse(const char *string) { return parse_text(string ? string : ""); }
 
-Node *parse(const std::string &text) {
+Node *parse(std::string_view text) {
   // Parsing would stop at the first NUL, short of the text's end, and
   // report it as some other error.
   if (reject_nul(text))
     return nullptr;
-  return parse_text(text.c_str());
+  return parse_text(text.data());
 }
 
 } // namespace quorvex

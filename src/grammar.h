@@ -30,6 +30,7 @@
 #include "node.h"
 
 #include <string>
+#include <string_view>
 
 namespace quorvex {
 
@@ -40,7 +41,9 @@ namespace quorvex {
 /// string", and null.
 Node *parse(const char *string);
 /// The same for a text that may hold NUL bytes, which no formula may hold:
-/// a NUL is reported with its position and the text is rejected.
-Node *parse(const std::string &text);
+/// a NUL is reported with its position and the text is rejected. The byte
+/// after the text must be a NUL, as it is after a std::string's text, an
+/// argument or a line of LineReader (io.h).
+Node *parse(std::string_view text);
 
 } // namespace quorvex

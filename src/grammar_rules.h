@@ -6,6 +6,7 @@
 #include "tokenizer.h"
 
 #include <string>
+#include <string_view>
 
 namespace quorvex::grammar {
 
@@ -27,6 +28,6 @@ Node *Var(Tokenizer *t);
 /// early, and returns the tree or null.
 Node *finish(Tokenizer *t, Node *root);
 /// Reports a NUL byte in `text` and returns true, or returns false.
-bool reject_nul(const std::string &text);
+bool reject_nul(std::string_view text);
 
 } // namespace quorvex::grammar

@@ -164,4 +164,41 @@ bool read_line(std::FILE *in, std::string &line) {
   return true;
 }
 
+LineReader::LineReader(std::FILE *in, std::size_t block)
+    : in_(in), buffer_(block < 2 ? 2 : block) {}
+
+bool LineReader::next(std::string_view &line) {
+  for (;;) {
+    char *data = buffer_.data();
+    std::size_t left = end_ - begin_;
+    auto *newline = static_cast<char *>(std::memchr(data + begin_, '\n', left));
+    if (newline || (end_of_stream_ && left > 0)) {
+      // A last line without its newline has the byte after it to spare: a
+      // read always leaves one.
+      char *stop = newline ? newline : data + end_;
+      *stop = '\0';
+      line = std::string_view(data + begin_, stop - (data + begin_));
+      begin_ = stop - data + (newline ? 1 : 0);
+      return true;
+    }
+    if (end_of_stream_)
+      return false;
+    // The start of a line stays; a line as long as half the buffer doubles
+    // it.
+    std::memmove(data, data + begin_, left);
+    begin_ = 0;
+    end_ = left;
+    // At least half of it is room to read into, past one byte for a NUL.
+    if (buffer_.size() - 1 - end_ < buffer_.size() / 2) {
+      buffer_.resize(2 * buffer_.size());
+      data = buffer_.data();
+    }
+    std::size_t room = buffer_.size() - end_ - 1;
+    std::size_t got = std::fread(data + end_, 1, room, in_);
+    end_ += got;
+    if (got < room)
+      end_of_stream_ = true;
+  }
+}
+
 } // namespace quorvex

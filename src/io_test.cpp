@@ -11,6 +11,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvex {
@@ -18,21 +19,24 @@ namespace {
 
 using test::input;
 
+struct LineCase {
+  std::string text;
+  std::vector<std::string> lines;
+};
+const LineCase kLineCases[] = {
+    {"", {}},
+    {"a\nb\n", {"a", "b"}},
+    {"a\nb", {"a", "b"}},
+    {"abcdefg", {"abcdefg"}},
+    {"\n\n", {"", ""}},
+    {"a\r\n", {"a\r"}},
+    {" x \n", {" x "}},
+    {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+    {std::string(5000, '7') + "\nz", {std::string(5000, '7'), "z"}},
+};
+
 TEST(Io, ReturnsEachLineWithoutItsNewline) {
-  const struct {
-    std::string text;
-    std::vector<std::string> lines;
-  } kCases[] = {
-      {"", {}},
-      {"a\nb\n", {"a", "b"}},
-      {"a\nb", {"a", "b"}},
-      {"\n\n", {"", ""}},
-      {"a\r\n", {"a\r"}},
-      {" x \n", {" x "}},
-      {std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
-      {std::string(5000, '7') + "\nz", {std::string(5000, '7'), "z"}},
-  };
-  for (const auto &c : kCases) {
+  for (const auto &c : kLineCases) {
     SCOPED_TRACE(c.text.substr(0, 10));
     test::FilePtr in = input(c.text);
     ASSERT_TRUE(in);
@@ -42,6 +46,28 @@ TEST(Io, ReturnsEachLineWithoutItsNewline) {
     EXPECT_EQ(lines, c.lines);
     EXPECT_FALSE(std::ferror(in.get()));
   }
+}
+
+// The block reader gives the lines read_line gives, each followed by a NUL,
+// whatever the size of its blocks: lines across a block's end, longer than
+// a block, and a last line without a newline that fills the block.
+TEST(Io, LineReaderGivesTheLinesOfReadLine) {
+  for (std::size_t block : {2, 3, 4, 7, 4096, 65536})
+    for (const auto &c : kLineCases) {
+      SCOPED_TRACE(c.text.substr(0, 10) + " block " + std::to_string(block));
+      test::FilePtr in = input(c.text);
+      ASSERT_TRUE(in);
+      LineReader reader(in.get(), block);
+      std::vector<std::string> lines;
+      for (std::string_view line; reader.next(line);) {
+        EXPECT_EQ(line.data()[line.size()], '\0');
+        lines.emplace_back(line);
+      }
+      EXPECT_EQ(lines, c.lines);
+      std::string_view after;
+      EXPECT_FALSE(reader.next(after));
+      EXPECT_FALSE(std::ferror(in.get()));
+    }
 }
 
 // Result lines are written without printf for speed; the digits must be

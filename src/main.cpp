@@ -28,7 +28,7 @@ using namespace quorvex;
 
 namespace {
 
-void write_text(const std::string &text, std::FILE *to) {
+void write_text(std::string_view text, std::FILE *to) {
   std::fwrite(text.data(), 1, text.size(), to);
 }
 
@@ -46,8 +46,8 @@ public:
   // Runs one formula through the whole pipeline and prints its result line:
   // its value, or with -s its simplified text; with --json its object
   // instead. `line` is its line in the file, or its place among the
-  // operands.
-  void run(const std::string &term, long line) {
+  // operands. A NUL follows `term`, which parse needs.
+  void run(std::string_view term, long line) {
     // An empty line asks nothing; the count must not stay the last
     // formula's.
     answer_lines_ = 0;
@@ -93,7 +93,7 @@ private:
     return false;
   }
 
-  void report_unparsed(const std::string &term) {
+  void report_unparsed(std::string_view term) {
     std::fputs("cannot create parse tree for ", stderr);
     write_text(term, stderr);
     std::fputc('\n', stderr);
@@ -125,7 +125,7 @@ private:
   // The same pipeline, with the result as one JSON object a line. Standard
   // output holds nothing else: the parser's report and the prompts go to
   // standard error.
-  void run_json(const std::string &term, long line) {
+  void run_json(std::string_view term, long line) {
     Transcript transcript;
     transcript.out = stderr;
     JsonRecord record;
@@ -133,7 +133,7 @@ private:
     record.formula = term;
     std::string report, value;
     simplified_.clear();
-    TreePtr tree = parse_reporting(term, report);
+    TreePtr tree = parse_reporting(std::string(term), report);
     if (!tree) {
       write_text(report + '\n', stderr);
       report_unparsed(term);
@@ -203,18 +203,26 @@ void run_file(const Options &o, Driver &driver) {
   // With --json standard output holds JSON alone, so no prompt goes there.
   bool session =
       from_stdin && !o.json && start_terminal(INTERRUPT_ABANDONS_LINE);
-  std::string line;
-  // Lines are counted as they are read from the stream, so that with -f -
-  // the answers read from it count too.
-  long number = 0;
-  for (;;) {
-    if (!ahead)
-      flush_output();
-    if (session ? !read_formula(line) : !read_line(file, line))
-      break;
-    driver.run(line, ++number);
-    if (from_stdin)
-      number += driver.answer_lines();
+  // A file of formulas alone is read in blocks.
+  if (ahead && !from_stdin) {
+    LineReader reader(file);
+    long number = 0;
+    for (std::string_view line; reader.next(line);)
+      driver.run(line, ++number);
+  } else {
+    std::string line;
+    // Lines are counted as they are read from the stream, so that with -f
+    // - the answers read from it count too.
+    long number = 0;
+    for (;;) {
+      if (!ahead)
+        flush_output();
+      if (session ? !read_formula(line) : !read_line(file, line))
+        break;
+      driver.run(line, ++number);
+      if (from_stdin)
+        number += driver.answer_lines();
+    }
   }
   // A read error must not pass for the end of the file.
   if (std::ferror(file)) {
