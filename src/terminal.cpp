@@ -202,7 +202,14 @@ void save_history() {
   if (terminal.file.empty() || terminal.save_failed)
     return;
   make_history_directory(terminal.file);
-  std::string temporary = terminal.file + ".XXXXXX";
+  // A history that is a symbolic link (kept with the user's other dotfiles,
+  // say) is replaced where the link points, so that the link stays one.
+  std::string target = terminal.file;
+  if (char *real = ::realpath(terminal.file.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  std::string temporary = target + ".XXXXXX";
   int fd = ::mkstemp(&temporary[0]);
   bool saved = false;
   if (fd >= 0) {
@@ -214,7 +221,7 @@ void save_history() {
     } else {
       ::close(fd);
     }
-    saved = saved && std::rename(temporary.c_str(), terminal.file.c_str()) == 0;
+    saved = saved && std::rename(temporary.c_str(), target.c_str()) == 0;
     if (!saved)
       ::unlink(temporary.c_str());
   }

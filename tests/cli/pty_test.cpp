@@ -474,6 +474,24 @@ TEST_F(TerminalSession, KeepsTheHistoryAcrossSessions) {
   }
 }
 
+// A history kept elsewhere behind a symbolic link is written there, and the
+// link stays.
+TEST_F(TerminalSession, WritesAHistoryThatIsALinkWhereItPoints) {
+  if (!kEditing)
+    GTEST_SKIP() << "built without libedit";
+  ASSERT_EQ(::mkdir((home_ + "/dots").c_str(), 0700), 0);
+  std::string target = home_ + "/dots/history", link = home_ + "/history";
+  std::ofstream(target, std::ios::binary) << history_header() << "9*9\n";
+  ASSERT_EQ(::symlink("dots/history", link.c_str()), 0);
+  Terminal t(setup({"-f", "-"}, {"QUORVEX_HISTORY=" + link}));
+  ASSERT_EQ(t.error(), "");
+  run_session(t, {{kUp + "+1\r", "9*9+1 = 82.00000\r\n"}});
+  struct stat s;
+  ASSERT_EQ(::lstat(link.c_str(), &s), 0);
+  EXPECT_TRUE(S_ISLNK(s.st_mode));
+  EXPECT_EQ(read_file(target), history_header() + "9*9\n9*9+1\n");
+}
+
 TEST_F(TerminalSession, HistoryKeepsTheLastThousandLines) {
   if (!kEditing)
     GTEST_SKIP() << "built without libedit";
