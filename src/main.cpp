@@ -28,8 +28,10 @@ using namespace quorvex;
 
 namespace {
 
+// The program has one thread, so a result line spares the lock that fwrite
+// takes for each call.
 void write_text(std::string_view text, std::FILE *to) {
-  std::fwrite(text.data(), 1, text.size(), to);
+  fwrite_unlocked(text.data(), 1, text.size(), to);
 }
 
 class Driver {
