@@ -146,32 +146,40 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
       // are reached, so what they need is read from it first.
       std::int32_t code = n->data.op.operator_;
       NodeT *l = n->data.op.left, *r = n->data.op.right;
-      long double lv = 0, rv = 0;
-      if (arity_of(l) == 0) {
-        lv = leaf_value(l);
-        if constexpr (take)
+      if (arity_of(l) == 0 && arity_of(r) == 0) {
+        // The value is taken before the records go back, in the same
+        // order, so that neither operand's value is put aside in memory
+        // first: an extended value is slow to store and load.
+        v = apply_code(code, leaf_value(l), leaf_value(r));
+        if constexpr (take) {
           release_node(l);
-        l = nullptr;
-      }
-      if (arity_of(r) == 0) {
-        rv = leaf_value(r);
-        if constexpr (take)
           release_node(r);
-        r = nullptr;
-      }
-      if constexpr (take)
-        release_node(n);
-      if (r) {
-        frames.push(l, code, LEFT_VALUE, lv);
-        n = r;
+          release_node(n);
+        }
+      } else {
+        long double lv = 0, rv = 0;
+        if (arity_of(l) == 0) {
+          lv = leaf_value(l);
+          if constexpr (take)
+            release_node(l);
+          l = nullptr;
+        }
+        if (arity_of(r) == 0) {
+          rv = leaf_value(r);
+          if constexpr (take)
+            release_node(r);
+          r = nullptr;
+        }
+        if constexpr (take)
+          release_node(n);
+        // One operand at least is compound.
+        if (r)
+          frames.push(l, code, LEFT_VALUE, lv);
+        else
+          frames.push(nullptr, code, RIGHT_VALUE, rv);
+        n = r ? r : l;
         continue;
       }
-      if (l) {
-        frames.push(nullptr, code, RIGHT_VALUE, rv);
-        n = l;
-        continue;
-      }
-      v = apply_code(code, lv, rv);
     } else if (n->type == TYPE_CONDITIONAL) {
       if constexpr (take) {
         v = value_of<false>(n);
