@@ -2,8 +2,10 @@
 # Times the built program on the adversarial families of families.h at
 # growing sizes and judges how the time grows: a family passes when its time
 # grows at most 15-fold per tenfold step, it takes at most 3 s at n = 10^6
-# (at most 1 s at 10^5), its peak RSS stays within 64 bytes per node at
-# 10^5 and above, and, with -b, it takes at most 1.5 times bc's time at
+# (at most 1 s at 10^5), its peak RSS above the program's own footprint
+# (its peak on the formula `1`: the shared libraries and the buffers of an
+# empty run, which no node adds to) stays within 64 bytes per node at 10^5
+# and above, and, with -b, it takes at most 1.5 times bc's time at
 # 10^6 where bc computes the same formula.
 #
 # usage: bench/adversarial.sh [-n N,N,...] [-f FAMILY,FAMILY,...]
@@ -38,7 +40,7 @@ while getopts "n:f:t:r:bBq:h" opt; do
   B) do_build=0 ;;
   q) prog=$(realpath "$OPTARG") do_build=0 ;;
   *)
-    sed -n '7,17s/^# \{0,1\}//p' "$0"
+    sed -n '9,19s/^# \{0,1\}//p' "$0"
     exit 2
     ;;
   esac
@@ -57,6 +59,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 results="$work/results.tsv"
 : >"$results"
+
+# The program's own footprint, which the tree's share of the peak RSS is
+# counted above.
+echo 1 >"$work/one.txt"
+measure prog /dev/null "$work/one.out" "$prog" -n -f "$work/one.txt"
+base_rss=${rss:-0}
 
 
 IFS=, read -r -a size_list <<<"$sizes"
@@ -97,11 +105,12 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 # The bc forms of these two give the value the answers lead to in closed
 # form (x=n; x*x), not the passes the program makes: no ratio is taken.
 closed_form="answer_growth letter_chain"
-awk -F'\t' -v closed="$closed_form" '
+echo "base peak RSS of the program (one formula '1'): $base_rss KiB"
+awk -F'\t' -v closed="$closed_form" -v base="$base_rss" '
 function isnum(s) { return s ~ /^[0-9]/ }
 BEGIN {
-  print "| family | n | nodes | quorvex s | growth | peak RSS KiB | B/node | bc -l s | quorvex/bc |"
-  print "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+  print "| family | n | nodes | quorvex s | growth | peak RSS KiB | B/node | B/node above base | bc -l s | quorvex/bc |"
+  print "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 }
 {
   f = $1; n = $2; t = $4
@@ -114,12 +123,13 @@ BEGIN {
     growth = sprintf("%.1fx", g)
     if (g > 15) bad_growth[f] = bad_growth[f] " " growth
   }
-  per = "-"
+  per = "-"; above = "-"
   if (isnum($5) && isnum($3) && $3 > 0) {
     per = sprintf("%.0f", $5 * 1024 / $3)
+    above = sprintf("%.0f", ($5 > base ? $5 - base : 0) * 1024 / $3)
     # At small sizes the footprint of the program itself is all one sees.
-    if (n >= 100000 && (!(f in big_per) || per + 0 > big_per[f] + 0)) {
-      big_per[f] = per; big_n[f] = n
+    if (n >= 100000 && (!(f in big_per) || above + 0 > big_per[f] + 0)) {
+      big_per[f] = above; big_raw[f] = per; big_n[f] = n
     }
   }
   ratio = "-"
@@ -127,7 +137,7 @@ BEGIN {
     ratio = sprintf("%.2f", t / $6)
     if (n == 1000000) bc6[f] = ratio
   }
-  printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f, n, $3, t, growth, $5, per, $6, ratio
+  printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", f, n, $3, t, growth, $5, per, above, $6, ratio
   if (n == 100000) at5[f] = t
   if (n == 1000000) at6[f] = t
   if (!(f in seen)) { order[++count] = f; seen[f] = 1 }
@@ -136,7 +146,7 @@ BEGIN {
 }
 END {
   print ""
-  print "| family | growth <= 15x per 10x | n=10^5 <= 1 s | n=10^6 <= 3 s | peak B/node <= 64 | n=10^6 <= 1.5x bc | verdict |"
+  print "| family | growth <= 15x per 10x | n=10^5 <= 1 s | n=10^6 <= 3 s | peak B/node above base <= 64 | n=10^6 <= 1.5x bc | verdict |"
   print "|---|---|---|---|---|---|---|"
   all = 1
   for (i = 1; i <= count; i++) {
@@ -144,7 +154,7 @@ END {
     g = (f in bad_growth) ? "no:" bad_growth[f] : ((f in failed) ? "no: " failed[f] : "yes")
     a = (f in at5) ? (isnum(at5[f]) ? (at5[f] <= 1 ? "yes" : "no") " (" at5[f] ")" : "no (" at5[f] ")") : "n/a"
     b = (f in at6) ? (isnum(at6[f]) ? (at6[f] <= 3 ? "yes" : "no") " (" at6[f] ")" : "no (" at6[f] ")") : "n/a"
-    m = (f in big_per) ? ((big_per[f] + 0 <= 64 ? "yes" : "no") " (" big_per[f] " at " big_n[f] ")") : "n/a"
+    m = (f in big_per) ? ((big_per[f] + 0 <= 64 ? "yes" : "no") " (" big_per[f] " at " big_n[f] "; " big_raw[f] " with the base)") : "n/a"
     # A family that bc cannot compute (it gives up on deep nesting, or
     # has no form for it) has no ratio; one that bc can must keep it.
     r = (f in bc6) ? ((bc6[f] + 0 <= 1.5 ? "yes" : "no") " (" bc6[f] "x)") : "n/a"
