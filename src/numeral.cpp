@@ -758,10 +758,21 @@ Written magnitude(long double v, int depth);
 // A positive value beyond the range of one literal: a value w in range
 // times 2^kSpreadStep `factors` times (divided when negative), which the
 // text writes as w divided by 2^-kSpreadStep as often (by 2^kSpreadStep).
-Written spread(long double v, int binary) {
+Written spread(long double v, int binary, int depth) {
   int factors = binary > 0 ? binary / kSpreadStep : -(-binary / kSpreadStep);
   long double w = std::ldexp(v, -kSpreadStep * factors);
-  Written n = magnitude(w, 0);
+  // The depth goes on, so that no arithmetic that differs from long
+  // double's (as a memory checker's, in 64 bits) can move a value out of
+  // range and back without end.
+  int inner = binary_exponent(w);
+  if (inner > kSpreadStep || inner <= -kSpreadStep) {
+    Written odd; // only where ldexp is not exact: no text to spread
+    odd.text.add("0", 1);
+    odd.value = 0;
+    odd.factors = 0;
+    return odd;
+  }
+  Written n = magnitude(w, depth);
   // Each partial quotient is exact, so the reader's quotient rounds once,
   // as this product does.
   n.value = std::ldexp(n.value, kSpreadStep * factors);
@@ -778,8 +789,8 @@ Written magnitude(long double v, int depth) {
     if (binary <= kEdgeHigh && binary > kEdgeLow &&
         nearest_text(v, expand(v), n.text, true))
       return n;
-    n = spread(v, binary);
-    if (n.value != v && depth < 2) {
+    n = spread(v, binary, depth);
+    if (n.value != v && depth < 2 && std::isfinite(n.value) && n.value != 0) {
       // The moved value must be written by the same text.
       Written again = magnitude(n.value, depth + 1);
       if (again.value == n.value)
@@ -792,7 +803,7 @@ Written magnitude(long double v, int depth) {
   // Step 3: no text tried reaches v; the closest one tried from below
   // stands for it, and the value it reads as is written instead.
   n.value = literal_value(n.text.c_str());
-  if (depth < 2) {
+  if (depth < 2 && std::isfinite(n.value) && n.value != 0) {
     Written again = magnitude(n.value, depth + 1);
     if (again.value == n.value)
       return again;
