@@ -200,7 +200,10 @@ enum Pending : std::uint8_t {
 };
 
 constexpr std::uint8_t pending_operator(Level level) {
-  return static_cast<std::uint8_t>(kOperator + level);
+  // Two enums are added on purpose: an operator's place counts its level
+  // up from kOperator.
+  return static_cast<std::uint8_t>(static_cast<int>(kOperator) +
+                                   static_cast<int>(level));
 }
 static_assert(pending_operator(LEVEL_POWER) > pending_operator(LEVEL_PRODUCT) &&
                   pending_operator(LEVEL_PRODUCT) > pending_operator(LEVEL_SUM),
