@@ -82,10 +82,9 @@ std::optional<int> parse_precision(const char *text) {
   return static_cast<int>(value > 65 ? 65 : value);
 }
 
-const char *program = "quorvex";
-
 [[noreturn]] void reject_value(const std::string &option, const char *why) {
-  std::fprintf(stderr, "%s: -v '%s': %s\n", program, option.c_str(), why);
+  std::fprintf(stderr, "%s: -v '%s': %s\n", program_name(), option.c_str(),
+               why);
   leave(1);
 }
 
@@ -176,7 +175,6 @@ std::string letters_of(const Node *root) {
 }
 
 Options scan_options(int argc, char **argv) {
-  program = argv[0];
   static const option long_options[] = {
       {"help", no_argument, nullptr, 'H'},
       {"version", no_argument, nullptr, 'V'},
@@ -196,7 +194,8 @@ Options scan_options(int argc, char **argv) {
       if (std::optional<int> p = parse_precision(optarg))
         o.precision = *p;
       else {
-        std::fprintf(stderr, "%s: invalid precision '%s'\n", argv[0], optarg);
+        std::fprintf(stderr, "%s: invalid precision '%s'\n", program_name(),
+                     optarg);
         leave(1);
       }
       break;

@@ -11,7 +11,7 @@ namespace quorvex {
 
 namespace {
 
-const char *program_name = "quorvex";
+const char *name = "quorvex";
 
 void open_closed_descriptors() {
   for (int fd = 0; fd <= 2; ++fd) {
@@ -74,7 +74,7 @@ void order_standard_error() {
   reporting = true;
   char message[512];
   int length = std::snprintf(message, sizeof message, "%s: write error: %s\n",
-                             program_name, std::strerror(err ? err : EIO));
+                             name, std::strerror(err ? err : EIO));
   if (length > static_cast<int>(sizeof message) - 1) {
     length = static_cast<int>(sizeof message) - 1;
     message[length - 1] = '\n';
@@ -85,8 +85,10 @@ void order_standard_error() {
 
 } // namespace
 
+const char *program_name() { return name; }
+
 void setup_standard_streams(const char *program) {
-  program_name = program;
+  name = program;
   open_closed_descriptors();
   order_standard_error();
 }

@@ -15,6 +15,10 @@ namespace quorvex {
 /// output it belongs to. `program` names the program in messages.
 void setup_standard_streams(const char *program);
 
+/// The program's name as messages give it: as invoked, once the standard
+/// streams are set up, and "quorvex" before.
+const char *program_name();
+
 /// True when a line can be read from `in` without waiting: its buffer holds
 /// input, or its descriptor is readable (which a regular file always is).
 bool input_waiting(std::FILE *in);

@@ -229,8 +229,7 @@ void save_history() {
     // Said once: the calculation goes on without a history.
     terminal.save_failed = true;
     std::fprintf(stderr, "%s: cannot save the history in %s: %s\n",
-                 program_invocation_name, terminal.file.c_str(),
-                 std::strerror(errno));
+                 program_name(), terminal.file.c_str(), std::strerror(errno));
   }
 }
 
@@ -246,7 +245,7 @@ bool is_history(const std::string &file) {
       return false; // none yet
     terminal.save_failed = true;
     std::fprintf(stderr, "%s: cannot read the history in %s: %s\n",
-                 program_invocation_name, file.c_str(), std::strerror(errno));
+                 program_name(), file.c_str(), std::strerror(errno));
     return false;
   }
   char first[sizeof kFirstLine] = {};
@@ -256,7 +255,7 @@ bool is_history(const std::string &file) {
     return true;
   terminal.save_failed = true;
   std::fprintf(stderr, "%s: %s is not a history; it is left as it is\n",
-               program_invocation_name, file.c_str());
+               program_name(), file.c_str());
   return false;
 }
 
