@@ -35,14 +35,11 @@ constexpr std::size_t kMaxInput = 4096;
 constexpr std::size_t kMaxNodes = 2 * kMaxInput;
 
 // -s prints a normal form: its text reads back, by parse and reduce, to a
-// tree whose own text it is, and -s on it prints it again. The long
-// products that settle in more passes than -s takes (show.cpp) are not
-// held to it.
+// tree whose own text it is, and -s on it prints it again.
 void check_normal_form(const Node *reduced) {
   bool settled = false;
   std::string text = normal_text(reduced, &settled);
-  if (!settled)
-    return;
+  check(settled, "simplified text still changes after the last pass");
   TreePtr back(parse(text));
   check(back != nullptr, "simplified text does not parse");
   reduce(back.get());

@@ -22,7 +22,9 @@ std::string show_number(long double v);
 
 /// Returns the text that -s prints for a reduced tree (null is not
 /// allowed): the tree's text, and while reducing what that text reads back
-/// as changes it, the text of that, for a bounded number of passes. When
+/// as, with every letter repeated among the factors of a product squared
+/// pair by pair, changes it, the text of that, for a bounded number of
+/// passes. When
 /// it settles, which `settled` (if not null) tells, the text reads back, by
 /// parse and reduce, to the very tree it was written from, and -s on it
 /// prints it again.

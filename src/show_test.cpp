@@ -288,7 +288,8 @@ TEST(Show, TextOfReducedFormulasReadsBackWithinRounding) {
   });
 }
 
-// normal_text's own loop, counting the passes that change the text.
+// Passes of reduction alone over the text, without the pairing of letters
+// that normal_text adds, counting those that change the text.
 std::string settled(const Node *reduced, int &passes) {
   std::string text = show_formula(reduced);
   passes = 0;
@@ -324,11 +325,13 @@ TEST(Show, SimplifiedTextIsANormalForm) {
       replace_variables(&root, nullptr, &letters);
       reduce(root);
     }
-    std::string text = normal_text(tree.get());
+    bool done = false;
+    std::string text = normal_text(tree.get(), &done);
     SCOPED_TRACE(text);
+    EXPECT_TRUE(done);
     ++tried;
     int passes = 0;
-    EXPECT_EQ(settled(tree.get(), passes), text);
+    settled(tree.get(), passes);
     unsettled += passes > 0;
     most = std::max(most, passes);
     TreePtr back(parsed(text));
@@ -340,8 +343,77 @@ TEST(Show, SimplifiedTextIsANormalForm) {
     EXPECT_TRUE(normal) << show_formula(back.get());
   }
   std::printf("%d formulas, %d unsettled by one reduction, at most %d more "
-              "passes, %d not read back to themselves\n",
+              "passes of reduction alone, %d not read back to themselves\n",
               tried, unsettled, most, failures);
+}
+
+// The text of `factors` factors joined by '*', each as `factor(i)` gives.
+template <typename Factor> std::string product_of(int factors, Factor factor) {
+  std::string text;
+  for (int i = 0; i < factors; ++i)
+    text += (i ? "*" : "") + factor(i);
+  return text;
+}
+
+TEST(Show, LongProductsOfALetterSettleAtOnce) {
+  // Reduction squares one pair of equal letters of a product a pass, at the
+  // bottom of the chain, so that passes of reduction alone would take n/2
+  // passes for n factors; -s pairs all of them at once.
+  auto u = [](int) { return std::string("u"); };
+  auto square_first = [](int i) { return std::string(i ? "u" : "u^2"); };
+  auto two_letters = [](int i) { return std::string(i % 2 ? "v" : "u"); };
+  std::string nested = "u";
+  for (int i = 0; i < 60; ++i)
+    nested = "u*(" + nested + ")";
+  const struct {
+    std::string formula;
+    const char *letters; // the letters of the printed text, once each
+  } kCases[] = {
+      {product_of(41, square_first), "u"},
+      {product_of(61, square_first), "u"},
+      {product_of(200, square_first), "u"},
+      {product_of(101, u), "u"},
+      {product_of(100, two_letters), "uv"},
+      {"2*" + product_of(80, u), "u"},
+      {nested, "u"},
+  };
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.formula);
+    TreePtr tree(parsed(c.formula.c_str()));
+    ASSERT_TRUE(tree);
+    reduce(tree.get());
+    bool settled = false;
+    std::string text = normal_text(tree.get(), &settled);
+    EXPECT_TRUE(settled);
+    // No letter is left twice among the factors: only squares and at most
+    // one lone occurrence of each.
+    for (const char *l = c.letters; *l; ++l) {
+      std::size_t lone = 0;
+      for (std::size_t i = 0; i < text.size(); ++i)
+        lone += text[i] == *l && (i + 1 == text.size() || text[i + 1] != '^');
+      EXPECT_LE(lone, 1u) << text;
+    }
+    TreePtr back(parsed(text.c_str()));
+    ASSERT_TRUE(back);
+    reduce(back.get());
+    EXPECT_EQ(show_formula(back.get()), text);
+    EXPECT_EQ(normal_text(back.get()), text);
+  }
+  const struct {
+    const char *formula, *want;
+  } kShort[] = {
+      {"u^2*u*u*u*u", "u^2*u^2*u^2"},
+      {"2*u*u*u", "2*u*u^2"},
+      {"u*u*u", "u*u^2"},
+      {"x*y*x*y*x", "x*y^2*x^2"},
+      {"u*(u*v)*v", "v^2*u^2"},
+      {"(u+u*u*u)*u", "u*(u+u*u^2)"},
+  };
+  for (const auto &c : kShort) {
+    TreePtr tree(parsed(c.formula));
+    reduce(tree.get());
+    EXPECT_EQ(normal_text(tree.get()), c.want) << c.formula;
+  }
 }
 
 TEST(Show, DeepTreesNeedNoDeepStack) {
