@@ -133,10 +133,12 @@ void pair_letters(Node *root) {
   });
   Scratch<Node *, struct PairOperandsTag> operands;
   Scratch<Node *, struct PairNodesTag> nodes;
+  // Cleared after each chain by its own letters, not whole, so that a tree
+  // of many short products costs no more than its nodes.
+  std::size_t count[256] = {};
   for (Node *head : *heads) {
     operands->clear();
     nodes->clear();
-    std::size_t count[256] = {};
     bool repeated = false, complete = true;
     walk_chain(
         head, OP_MUL,
@@ -148,16 +150,19 @@ void pair_letters(Node *root) {
                 ++count[static_cast<unsigned char>((*slot)->data.name)] > 1;
         },
         [&](Node *n, Shape) { nodes->push_back(n); });
+    for (Node *x : *operands)
+      if (x && is_variable(x))
+        count[static_cast<unsigned char>(x->data.name)] = 0;
     if (!repeated || !complete)
       continue;
-    // The first of each pair becomes the square, the second leaves.
+    // The first of each pair becomes the square, the second leaves; a
+    // letter that stands once finds no second.
     constexpr std::size_t kNone = ~std::size_t{0};
     std::size_t open[256];
     std::fill(std::begin(open), std::end(open), kNone);
     std::size_t kept = 0;
     for (Node *x : *operands) {
-      if (is_variable(x) &&
-          count[static_cast<unsigned char>(x->data.name)] > 1) {
+      if (is_variable(x)) {
         std::size_t &first = open[static_cast<unsigned char>(x->data.name)];
         if (first != kNone) {
           delete_node(x);
