@@ -37,16 +37,16 @@ constexpr Op kOps[] = {
 };
 constexpr std::int32_t kOpCount = static_cast<std::int32_t>(std::size(kOps));
 
-// apply_code (ops.h) is the rows' arithmetic, chosen by code without the
-// call through the row; each row must hold the function it names there.
+// apply_code (ops.h) computes some rows' arithmetic inline, chosen by code
+// without the call through the row; each of those rows must hold the
+// function it names there.
 static_assert(kOps[OP_ADD - OP_ADD].apply == add &&
                   kOps[OP_SUB - OP_ADD].apply == subtract &&
                   kOps[OP_MUL - OP_ADD].apply == multiply &&
                   kOps[OP_DIV - OP_ADD].apply == divide &&
                   kOps[OP_POW - OP_ADD].apply == power &&
-                  kOps[OP_EXP10 - OP_ADD].apply == scale10 &&
-                  kOpCount == OP_EXP10 - OP_ADD + 1,
-              "apply_code names every row's arithmetic");
+                  kOps[OP_EXP10 - OP_ADD].apply == scale10,
+              "apply_code computes these rows as they do");
 
 constexpr bool in_code_order() {
   for (std::int32_t i = 0; i < kOpCount; ++i)

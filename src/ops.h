@@ -14,8 +14,8 @@ namespace quorvex {
 
 /// The arithmetic of the rows. The four of a single instruction are inline,
 /// so that evaluation, which applies one for nearly every node, spends no
-/// call on them (apply_code below); ops.cpp asserts that the rows hold
-/// exactly these.
+/// call on them (apply_code below); ops.cpp asserts that their rows hold
+/// these very functions.
 namespace arith {
 inline long double add(long double l, long double r) { return l + r; }
 inline long double subtract(long double l, long double r) { return l - r; }
@@ -99,8 +99,9 @@ inline std::int32_t atoo(char op) {
 }
 
 /// The value of `l op r` for the operator code `code`, as its row's `apply`
-/// gives it, and 0 for a code that names no operator: the same arithmetic
-/// without the call through the row.
+/// gives it, and 0 for a code that names no operator. The rows named here
+/// are computed inline, without the call through the row; a row added to
+/// the table needs no case, and is computed through its `apply`.
 inline long double apply_code(std::int32_t code, long double l, long double r) {
   switch (code) {
   case OP_ADD:
@@ -115,8 +116,10 @@ inline long double apply_code(std::int32_t code, long double l, long double r) {
     return arith::power(l, r);
   case OP_EXP10:
     return arith::scale10(l, r);
-  default:
-    return 0;
+  default: {
+    const Op *o = op_of(code);
+    return o ? o->apply(l, r) : 0;
+  }
   }
 }
 
