@@ -29,7 +29,9 @@ inline std::size_t count_nodes(const std::string &text) {
   std::size_t nodes = 0;
   char prev = '\0'; // last character that is not a space, NUL at a start
   auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  auto is_letter = [](char c) { return c >= 'a' && c <= 'z'; };
+  auto is_letter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  };
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\n') {
@@ -40,6 +42,13 @@ inline std::size_t count_nodes(const std::string &text) {
       continue;
     bool after_operand = is_digit(prev) || is_letter(prev) || prev == ')' ||
                          prev == '.' || prev == ',';
+    // An E right after a number's digits is its exponent, one node; any
+    // other E is a letter. What follows an exponent reads as after `^`.
+    if (c == 'E' && (is_digit(prev) || prev == '.' || prev == ',')) {
+      ++nodes;
+      prev = '^';
+      continue;
+    }
     if (is_digit(c)) {
       if (is_letter(prev))
         nodes += 2; // x2 is the power of x to 2
@@ -49,8 +58,7 @@ inline std::size_t count_nodes(const std::string &text) {
       nodes += after_operand ? 2 : 1;
     } else if (c == '-') {
       nodes += after_operand ? 1 : 2;
-    } else if (c == '+' || c == '*' || c == '/' || c == '^' || c == '?' ||
-               c == 'E') {
+    } else if (c == '+' || c == '*' || c == '/' || c == '^' || c == '?') {
       ++nodes;
     }
     prev = c;
