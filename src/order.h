@@ -7,6 +7,7 @@
 #include "scratch.h"
 #include "walk.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace quorvex {
@@ -47,30 +48,45 @@ inline Shape shape_of(const Node *n, std::int32_t op) {
 // `root`, in slot order, and on_node with each chain node and its shape as
 // soon as all the slots below it have been seen. The walk enters chain nodes
 // only: each one continues into the chain children its shape has, and its
-// own slots are reported when it is left.
+// own slots are reported when it is left. A chain leans as far as the text
+// does (a+b+c+... is as deep as it is long), so the walk keeps one word a
+// level: the chain node, with its lowest bit set once the left side of a
+// node with two chain children is done (records are aligned to more).
 template <typename OnSlot, typename OnNode>
 void walk_chain(Node *root, std::int32_t op, OnSlot on_slot, OnNode on_node) {
-  walk<struct WalkChainTag>(root, [&](Node *n, Event e, Node *, int) {
-    Shape shape = shape_of(n, op);
-    Operator &o = n->data.op;
-    switch (e) {
-    case ENTER:
-      return shape == BOTH_CHAINS   ? NEXT
-             : shape == LEFT_CHAIN  ? 0
-             : shape == RIGHT_CHAIN ? 1
-                                    : SKIP;
-    case BETWEEN:
-      return shape == BOTH_CHAINS ? NEXT : SKIP;
-    case LEAVE:
-      if (shape == NO_CHAIN || shape == RIGHT_CHAIN)
-        on_slot(n, &o.left);
-      if (shape == NO_CHAIN || shape == LEFT_CHAIN)
-        on_slot(n, &o.right);
-      on_node(n, shape);
-      break;
+  auto leave = [&](Node *n, Shape shape) {
+    if (shape == NO_CHAIN || shape == RIGHT_CHAIN)
+      on_slot(n, &n->data.op.left);
+    if (shape == NO_CHAIN || shape == LEFT_CHAIN)
+      on_slot(n, &n->data.op.right);
+    on_node(n, shape);
+  };
+  static_assert(alignof(Node) > 1);
+  Scratch<std::uintptr_t, struct WalkChainTag> path;
+  Node *n = root;
+  for (;;) {
+    // Down to a chain node without chain children, the left side first.
+    for (Shape shape; (shape = shape_of(n, op)) != NO_CHAIN;) {
+      path->push_back(reinterpret_cast<std::uintptr_t>(n));
+      n = shape == RIGHT_CHAIN ? n->data.op.right : n->data.op.left;
     }
-    return NEXT;
-  });
+    leave(n, NO_CHAIN);
+    // Up to a node whose right side is still to be walked.
+    for (;;) {
+      if (path->empty())
+        return;
+      std::uintptr_t &top = path->back();
+      Node *p = reinterpret_cast<Node *>(top & ~std::uintptr_t{1});
+      Shape shape = shape_of(p, op);
+      if (shape == BOTH_CHAINS && !(top & 1)) {
+        top |= 1;
+        n = p->data.op.right;
+        break;
+      }
+      path->pop_back();
+      leave(p, shape);
+    }
+  }
 }
 
 } // namespace quorvex

@@ -137,7 +137,7 @@ private:
 // counts, which spares most text comparisons) and, for a sum chain, its like
 // terms.
 struct Summary {
-  std::size_t size;
+  std::size_t size = 0;
   std::unique_ptr<LikeTerms> terms;
 };
 
@@ -565,21 +565,32 @@ void reduce(Node *root) {
   // Post-order: a leaf is reduced as it stands, and a node once all its
   // children are, from the descriptions they left in `done`. The rules may
   // rewrite the node left, in place; the walk does not look at it again.
+  // A leaf, as parsed or as rewritten, reads as one node without like terms,
+  // so only a node that is left with children leaves its description: the
+  // descriptions waiting are those of the finished sub-trees beside the
+  // walk's path, not of every leaf beside it (x+(x+(x+...)) leaves none).
   Scratch<Summary, struct DoneTag> done;
   Parents parents;
   walk<struct ReduceTag>(root, [&](Node *n, Event e, Node *, int) {
-    if (e == ENTER && arity_of(n) == 0)
-      done->push_back(Summary{1, nullptr});
     if (e != LEAVE || arity_of(n) == 0)
       return NEXT;
-    int count = 0;
-    for (int i = arity_of(n); i-- > 0;)
-      count += *child_slot(n, i) != nullptr;
-    Summary result =
-        reduce_node(n, done->data() + done->size() - count, count, parents);
-    for (; count > 0; --count)
-      done->pop_back();
-    done->push_back(std::move(result));
+    Node *kids[3];
+    int count = 0, kept = 0;
+    for (int i = 0; i < arity_of(n); ++i)
+      if (Node *c = *child_slot(n, i)) {
+        kids[count++] = c;
+        kept += arity_of(c) > 0;
+      }
+    // The kept descriptions are the last ones, in the children's order.
+    Summary operands[3];
+    Summary *from = done->data() + done->size() - kept;
+    for (int i = 0; i < count; ++i)
+      operands[i] =
+          arity_of(kids[i]) > 0 ? std::move(*from++) : Summary{1, nullptr};
+    done->erase(done->end() - kept, done->end());
+    Summary result = reduce_node(n, operands, count, parents);
+    if (arity_of(n) > 0)
+      done->push_back(std::move(result));
     return NEXT;
   });
 }

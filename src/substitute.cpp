@@ -6,6 +6,7 @@
 #include "reduce.h"
 #include "report.h"
 #include "rules.h"
+#include "scratch.h"
 #include "terminal.h"
 #include "walk.h"
 
@@ -21,13 +22,30 @@ namespace quorvex {
 namespace {
 
 // Calls `visit` on every variable of the tree, in the order of the formula.
+// The sub-trees still to be met wait on a stack, one pointer each, and only
+// those that can hold a variable: a sum of letters a+b+c+... nests as deep
+// as it is long, and holds its right operands there until it is done.
 template <typename Tag, typename Visit>
 void each_variable(Node *root, Visit visit) {
-  walk<Tag>(root, [&visit](Node *n, Event e, Node *, int) {
-    if (e == ENTER && is_variable(n))
-      visit(n);
-    return NEXT;
-  });
+  Scratch<Node *, Tag> waiting;
+  for (Node *n = root;;) {
+    while (n) {
+      int arity = arity_of(n);
+      if (arity == 0) {
+        if (is_variable(n))
+          visit(n);
+        break;
+      }
+      for (int i = arity; i-- > 1;)
+        if (Node *c = *child_slot(n, i); c && !is_number(c))
+          waiting->push_back(c);
+      n = *child_slot(n, 0);
+    }
+    if (waiting->empty())
+      return;
+    n = waiting->back();
+    waiting->pop_back();
+  }
 }
 
 bool has_variables(Node *root) {
