@@ -233,8 +233,9 @@ static_assert(pending_operator(LEVEL_POWER) > pending_operator(LEVEL_PRODUCT) &&
 // rule of grammar.h reads one character ahead, as the loop does. The stack
 // holds one byte for each pending operator, group or minus sign before a
 // parenthesis, and the nodes they hold, so parentheses nested ten million
-// deep cost some ten megabytes.
-Node *parse_text(const char *text) {
+// deep cost some ten megabytes. `letters` is set when the tree holds a
+// variable.
+Node *parse_text(const char *text, bool &letters) {
   Scratch<std::uint8_t, struct PendingTag> pending;
   Scratch<Node *, struct PendingNodesTag> held;
   // What was built is released on every way out, the failures included.
@@ -277,7 +278,9 @@ Node *parse_text(const char *text) {
       pending->push_back(OPEN);
       continue;
     }
-    x.reset(is_digit(k) ? Num(c) : Var(c));
+    bool number = is_digit(k);
+    letters = letters || !number;
+    x.reset(number ? Num(c) : Var(c));
     if (!x)
       break;
     for (; negations > 0; --negations)
@@ -295,7 +298,7 @@ Node *parse_text(const char *text) {
               Node *var = Var(c);
               x.reset(binary('*', x.release(), var));
             } while (is_letter(c.peek()));
-            implicit = true;
+            implicit = letters = true;
             k = c.peek();
           }
         }
@@ -363,14 +366,23 @@ Node *parse_text(const char *text) {
 
 } // namespace
 
-Node *parse(const char *string) { return parse_text(string ? string : ""); }
+Node *parse(const char *string) {
+  bool letters = false;
+  return parse_text(string ? string : "", letters);
+}
 
-Node *parse(std::string_view text) {
+Node *parse(std::string_view text, bool &letters) {
+  letters = false;
   // Parsing would stop at the first NUL, short of the text's end, and
   // report it as some other error.
   if (reject_nul(text))
     return nullptr;
-  return parse_text(text.data());
+  return parse_text(text.data(), letters);
+}
+
+Node *parse(std::string_view text) {
+  bool letters;
+  return parse(text, letters);
 }
 
 } // namespace quorvex

@@ -45,5 +45,8 @@ Node *parse(const char *string);
 /// after the text must be a NUL, as it is after a std::string's text, an
 /// argument or a line of LineReader (io.h).
 Node *parse(std::string_view text);
+/// The same, telling in `letters` whether the tree holds a variable,
+/// which the parser sees without a walk of its own.
+Node *parse(std::string_view text, bool &letters);
 
 } // namespace quorvex

@@ -4,6 +4,7 @@
 #include "grammar_rules.h"
 #include "reference.h"
 #include "test_util.h"
+#include "walk.h"
 
 #include <gtest/gtest.h>
 
@@ -478,12 +479,23 @@ std::vector<std::string> differential_texts() {
 // The parser builds what the reference's one function per rule builds, bit
 // for bit, and prints the same diagnostic, on texts of the whole grammar
 // and on the same texts damaged, so that every place of failure comes up.
+// It tells whether the tree holds a variable.
 TEST(Grammar, AgreesWithTheReferenceParser) {
-  std::size_t accepted = 0, rejected = 0;
+  auto holds_variable = [](const Node *root) {
+    bool found = false;
+    walk<struct HoldsVariableTag>(
+        root, [&](const Node *n, Event e, const Node *, int) {
+          found = found || (e == ENTER && is_variable(n));
+          return found ? STOP : NEXT;
+        });
+    return found;
+  };
+  std::size_t accepted = 0, rejected = 0, lettered = 0;
   for (const std::string &text : differential_texts()) {
     SCOPED_TRACE(text);
     Node *tree = nullptr;
-    auto product_o = captured([&] { tree = parse(text); });
+    bool letters = false;
+    auto product_o = captured([&] { tree = parse(text, letters); });
     TreePtr product(tree);
     auto reference_o = captured([&] { tree = reference::parse(text.c_str()); });
     TreePtr reference(tree);
@@ -491,12 +503,18 @@ TEST(Grammar, AgreesWithTheReferenceParser) {
     EXPECT_EQ(product_o.err + reference_o.err, "");
     ASSERT_EQ(reference::bracketed(product.get()),
               reference::bracketed(reference.get()));
+    if (product) {
+      EXPECT_EQ(letters, holds_variable(product.get()));
+      lettered += letters;
+    }
     accepted += product != nullptr;
     rejected += product == nullptr;
   }
   // Both outcomes came up often.
   EXPECT_GT(accepted, 1000u);
   EXPECT_GT(rejected, 1000u);
+  EXPECT_GT(lettered, 100u);
+  EXPECT_GT(accepted - lettered, 100u);
 }
 
 // Texts nested far deeper than any recursion could go, accepted and
