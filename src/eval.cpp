@@ -3,6 +3,7 @@
 #include "eval.h"
 
 #include "ops.h"
+#include "order.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,12 @@ namespace {
 
 long double leaf_value(const Node *n) {
   return is_number(n) ? n->data.value : 0;
+}
+
+// Whether the rows of `code` form chains that sort_tree orders.
+bool exchangeable(std::int32_t code) {
+  const Op *o = op_of(code);
+  return o && o->exchangeable;
 }
 
 // What a frame waits for. An operator holds the value of one operand, and
@@ -122,11 +129,22 @@ private:
 // stack is as deep as the tree and the machine's stack does not grow with
 // it. An operator of two leaves, the most common node of all, is computed
 // where it stands and takes no frame.
-template <bool take>
+//
+// With `order` (and `take`), each sum and product chain is first put into
+// canonical order when the loop reaches its head, the way sort_tree puts
+// it, so that the value is that of the sorted tree: chains are sorted
+// independently of one another, and every operand of a chain is reached
+// only after its head. A conditional's parts are sorted whole before they
+// are read.
+template <bool take, bool order = false>
 long double value_of(std::conditional_t<take, Node, const Node> *root,
                      const Node *parent = nullptr) {
+  static_assert(take || !order, "only a tree taken apart is sorted");
   using NodeT = std::conditional_t<take, Node, const Node>;
   NodeT *n = root;
+  // The code of the operator whose operand `n` is, else INVALID: a node of
+  // the same code continues its chain, any other heads one.
+  std::int32_t above = parent ? parent->data.op.operator_ : INVALID;
   long double v;
   // A lone leaf, the tree of a formula once it is folded, needs no frames.
   if (!parent && arity_of(n) == 0) {
@@ -145,6 +163,11 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
       // With `take`, the record is released before its compound operands
       // are reached, so what they need is read from it first.
       std::int32_t code = n->data.op.operator_;
+      if constexpr (order) {
+        if (code != above && exchangeable(code))
+          sort_chain_at(n);
+      }
+      above = code;
       NodeT *l = n->data.op.left, *r = n->data.op.right;
       if (arity_of(l) == 0 && arity_of(r) == 0) {
         // The value is taken before the records go back, in the same
@@ -182,6 +205,8 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
       }
     } else if (n->type == TYPE_CONDITIONAL) {
       if constexpr (take) {
+        if constexpr (order)
+          sort_tree(n);
         v = value_of<false>(n);
         delete_tree(n);
       } else {
@@ -208,6 +233,7 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
         }
         // The right operand is done; the compound left one comes next.
         n = f.node;
+        above = f.code;
         f.holds = RIGHT_VALUE;
         f.value = v;
         frames.keep();
@@ -215,6 +241,7 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
       }
       if (f.holds == RIGHT_NEXT) {
         n = f.node;
+        above = f.code;
         f.node = nullptr;
         f.holds = LEFT_VALUE;
         f.value = v;
@@ -224,6 +251,7 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
       if (f.holds == CONDITION) {
         // NaN is not zero, so it selects the true branch.
         n = v != 0 ? f.node->data.con.true_ : f.node->data.con.false_;
+        above = INVALID;
         break;
       }
       if (f.holds == BOTTOM)
@@ -237,6 +265,10 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
 
 long double calculate_parse_tree(const Node *root) {
   return value_of<false>(root);
+}
+
+long double calculate_sorted_and_delete(Node *root) {
+  return value_of<true, true>(root);
 }
 
 long double calculate_and_delete_children(Node *root) {

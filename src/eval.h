@@ -17,4 +17,10 @@ long double calculate_parse_tree(const Node *root);
 /// overwrite.
 long double calculate_and_delete_children(Node *root);
 
+/// Returns the value that reduce folds a tree without variables to: the
+/// value of the tree with its sums and products in canonical order
+/// (sort_tree), as calculate_parse_tree gives it. Releases the whole tree;
+/// sorting it first and then evaluating would walk it twice.
+long double calculate_sorted_and_delete(Node *root);
+
 } // namespace quorvex

@@ -59,7 +59,8 @@ public:
       run_json(term, line);
       return;
     }
-    TreePtr tree(parse(term));
+    bool letters = false;
+    TreePtr tree(parse(term, letters));
     if (!tree) {
       report_unparsed(term);
       return;
@@ -70,7 +71,12 @@ public:
       line_ += " = ";
     }
     long double value = 0;
-    if (!compute(tree.get(), nullptr, value, line_)) {
+    if (!letters && !options_.simplify) {
+      // Nothing is asked, and reduction would fold the tree to the value
+      // of its sorted form: the sort is done as evaluation reaches each
+      // chain, in the one walk that releases the tree.
+      value = calculate_sorted_and_delete(tree.release());
+    } else if (!compute(tree.get(), nullptr, value, line_)) {
       // A formula given up with Ctrl-C at the terminal is no failure.
       failed_ = failed_ || !read_interrupted();
       return;

@@ -231,8 +231,8 @@ bool collect_short_chain(Node *n, std::int32_t op, ShortChain &c) {
 // Puts one whole chain into canonical order and queues its compound
 // operands, whose own chains are sorted independently. Tells whether the
 // chain has a letter among its operands.
-bool sort_chain(Node *top, std::int32_t op, std::vector<Node *> &queued,
-                bool short_chains) {
+template <typename Queue>
+bool sort_chain(Node *top, std::int32_t op, Queue &queued, bool short_chains) {
   ShortChain chain;
   if (short_chains && collect_short_chain(top, op, chain)) {
     for (Node *n : chain.operators)
@@ -340,7 +340,7 @@ int class_of(const Node *n) {
 // A chain of one node, the most common one, sorted without the machinery:
 // its two operands change places when the right one is of an earlier
 // class, or of the same class with a smaller key.
-bool sort_pair(Node *n, std::vector<Node *> &queued) {
+template <typename Queue> bool sort_pair(Node *n, Queue &queued) {
   Operator &o = n->data.op;
   int cl = class_of(o.left), cr = class_of(o.right);
   bool swap = cr < cl;
@@ -432,6 +432,20 @@ List *get_operands(Node *root, std::int32_t op) {
 }
 
 bool sort_tree_has_variables(Node *root) { return sort_all(root, true); }
+
+void sort_chain_at(Node *head) {
+  // The chain's compound operands are not queued: the caller reaches each
+  // of them in turn.
+  struct NoQueue {
+    void push_back(Node *) {}
+  } none;
+  Operator &o = head->data.op;
+  if (!is_chain_node(o.left, o.operator_) &&
+      !is_chain_node(o.right, o.operator_))
+    sort_pair(head, none);
+  else
+    sort_chain(head, o.operator_, none, true);
+}
 
 bool sort_tree_generally(Node *root) { return sort_all(root, false); }
 

@@ -27,6 +27,11 @@ bool sort_tree_has_variables(Node *root);
 /// general path, however short: the tests hold the quicker path of short
 /// chains against it.
 bool sort_tree_generally(Node *root);
+/// Puts the one chain that `head` heads into canonical order, as
+/// sort_tree does to it: `head` is an operator node of an exchangeable row,
+/// with both operands, that is not an operand of a node of its own code.
+/// The chains of its operands are left as they are.
+void sort_chain_at(Node *head);
 
 inline bool is_chain_node(const Node *n, std::int32_t op) {
   return n && n->type == TYPE_OPERATOR && n->data.op.operator_ == op;

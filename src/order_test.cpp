@@ -1,7 +1,10 @@
 // Canonical order of sums and products, and the chain operands.
 #include "order.h"
 
+#include "eval.h"
+#include "grammar.h"
 #include "list.h"
+#include "reduce.h"
 #include "reference.h"
 #include "test_util.h"
 #include "walk.h"
@@ -253,7 +256,9 @@ TEST(Order, SortTreeLeavesAnOrderedChainAsItIs) {
 // many of them of one code, conditionals and chains of the other operator.
 class ChainMaker {
 public:
-  explicit ChainMaker(unsigned seed) : rng_(seed) {}
+  /// Without `letters`, the trees hold no variable.
+  explicit ChainMaker(unsigned seed, bool letters = true)
+      : rng_(seed), letters_(letters) {}
 
   // A chain of `operands` operands of `code`, grouped at random.
   Node *chain(char code, std::size_t operands, int depth) {
@@ -283,8 +288,15 @@ private:
     switch (pick(depth < 2 ? 6 : 2)) {
     case 0:
       return num(kValues[pick(std::size(kValues))]);
-    case 1:
+    case 1: {
+      // In place of letters, values whose sums and products round, so
+      // that operands in another order give another value.
+      static const long double kRounding[] = {0.1L,     1e-19L, -3e19L,
+                                              1.0L / 3, 0.7L,   1e4900L};
+      if (!letters_)
+        return num(kRounding[pick(std::size(kRounding))]);
       return var(kLetters[pick(std::size(kLetters) - 1)]);
+    }
     case 2:
     case 3: {
       char c = kOperators[pick(std::size(kOperators) - 1)];
@@ -300,6 +312,7 @@ private:
   }
 
   std::mt19937 rng_;
+  bool letters_;
 };
 
 // The records of the tree in pre-order. With the kind of each record, which
@@ -366,6 +379,62 @@ TEST(Order, ShortChainsSortAsTheGeneralPathDoes) {
           << "record " << i << "\n"
           << reference::bracketed(quick.get()) << "\n"
           << reference::bracketed(general.get());
+  }
+}
+
+// Checks calculate_sorted_and_delete on `tree`, a tree without variables
+// that it consumes, against the sort it restates: the value of a sorted
+// copy, and the value that reduction folds another copy to, bit for bit.
+void expect_sorted_value(Node *tree) {
+  TreePtr sorted(copy_tree(tree)), reduced(copy_tree(tree));
+  SCOPED_TRACE(reference::bracketed(tree));
+  sort_tree(sorted.get());
+  reduce(reduced.get());
+  std::string want = reference::value_bits(calculate_parse_tree(sorted.get()));
+  EXPECT_EQ(reference::value_bits(calculate_parse_tree(reduced.get())), want);
+  EXPECT_EQ(reference::value_bits(calculate_sorted_and_delete(tree)), want);
+}
+
+TEST(Order, EvaluationSortsChainsAsTheSortDoes) {
+  // Chains short and long of both codes, grouped every way, with NaN,
+  // signed zeros, infinities, repeated values, operators of one code and
+  // conditionals among their operands, and chains of the other code
+  // inside; each also under a difference, as a chain head that is not the
+  // root.
+  ChainMaker maker(22, false);
+  for (int round = 0; round < 6000; ++round) {
+    char code = round % 2 ? '*' : '+';
+    std::size_t operands = 2 + static_cast<std::size_t>(round / 2) % 11;
+    Node *tree = maker.chain(code, operands, 0);
+    if (round % 3 == 0)
+      tree = op('-', num(0.5), tree);
+    else if (round % 3 == 1)
+      tree = cond(num(round % 4 ? 1 : 0), tree, maker.chain(code, 3, 1));
+    expect_sorted_value(tree);
+  }
+}
+
+TEST(Order, EvaluationSortsParsedChainsAsTheSortDoes) {
+  // Formulas as the parser builds them: minus signs as products by -1,
+  // E numbers, powers, conditionals, groups on either side of a chain.
+  const char *const kTexts[] = {
+      "3+1+2",
+      "2*-3*-1.5^2*4",
+      "-94.97+7^-1-(7^3*-2^2)*1.5^3/16",
+      "15*(4.6E3/(9+6.2)+593*-(77.95*-9.1E1)*32.02)/43",
+      "(1+2)+(3+(4+5))+0.1",
+      "0.1+(0.2+0.3)+(1E-20+1)",
+      "(0/0)+1+(1/0)+(-1/0)+-0",
+      "1-(2?3+1E-19+1:4)*(0?1:1E-19+1+1)",
+      "2^(1+0.1+0.2)*3^(3*0.1*0.7)*(1+1E-19+1E-19)",
+      "(1E-19+1-1)*(3*0.1)*(0.7*3)",
+  };
+  for (const char *text : kTexts) {
+    bool letters = true;
+    Node *tree = parse(std::string_view(text), letters);
+    ASSERT_TRUE(tree) << text;
+    EXPECT_FALSE(letters) << text;
+    expect_sorted_value(tree);
   }
 }
 
