@@ -43,20 +43,28 @@ namespace {
 // node's parent is relinked to the sibling, so that no other record moves
 // and the records stay true. Only such merges ask the map, so a chain
 // enters it, in one walk, when it first meets another chain: each chain
-// node is entered once. Lone occurrences leave in one post-order walk
-// of the side that holds them, which drops every variable of the letters
-// concerned and contracts the chain nodes left with one child. After such
-// a walk the letters have a product in every chain above, so a chain node
-// is walked at most once per letter: O(52 n) in all. The rest costs O(52)
-// per chain node, and each removal O(1): the whole gathering is O(n).
+// node is entered once. Lone occurrences that a product absorbed stay in
+// the chain, counted out of its size, until the chain is complete: where
+// the chain ends (its parent is no sum) or before its text is compared,
+// one post-order walk drops every variable of the letters concerned and
+// contracts the chain nodes left with one child. A walk for each
+// absorbing product instead made a+b+...+z+a+b+...+2a+2b+...+2z walk the
+// chain once for each of its 26 letters. A walk follows at least one
+// absorption, and a letter absorbs at most once in a chain but where
+// chains merge, so there are no more walks than letters and merges. The
+// rest costs O(52) per chain node, and each removal O(1).
 struct LikeTerms {
   struct Letter {
     char name;
     Node *product; // the product's record, or null
     Node *holder;  // the chain node with the product in a slot
     std::size_t lone;
+    // Lone occurrences that the product absorbed, still in the chain.
+    std::size_t absorbed = 0;
   };
   std::vector<Letter> letters;
+  // Whether any letter has absorbed occurrences still in the chain.
+  bool absorbed = false;
   // Whether the map of parents knows every chain node of the chain.
   bool indexed = false;
 
@@ -308,17 +316,37 @@ constexpr std::size_t kProductNodes = 3;
 constexpr std::size_t kLetterNodes = 1;
 constexpr std::size_t kHolderNodes = 1;
 
-// The letters whose lone occurrences a product absorbed, and which are
-// still to be taken out of the chain.
-struct Absorbed {
-  bool letters[256] = {};
-  bool any = false;
+// The product `product` of the letter `l` absorbs `times` lone occurrences,
+// which stay in the chain until it is settled, and out of its count now.
+void absorb_all(RuleContext *c, LikeTerms &terms, LikeTerms::Letter &l,
+                Node *product, std::size_t times) {
+  if (times == 0)
+    return;
+  absorb_lone(product, times);
+  l.absorbed += times;
+  terms.absorbed = true;
+  c->removed += (kLetterNodes + kHolderNodes) * times;
+}
 
-  void add(char name) {
-    letters[static_cast<unsigned char>(name)] = true;
-    any = true;
+// Takes the absorbed occurrences out of the sum chain below `top` that
+// `part` describes, in one walk, before the chain is read as a whole.
+void settle(Summary &part, Node *top, Parents &parents) {
+  LikeTerms *terms = part.terms.get();
+  if (!terms || !terms->absorbed)
+    return;
+  bool letters[256] = {};
+  std::size_t expected = 0;
+  for (LikeTerms::Letter &l : terms->letters) {
+    letters[static_cast<unsigned char>(l.name)] = l.absorbed > 0;
+    expected += l.absorbed;
+    l.absorbed = 0;
   }
-};
+  terms->absorbed = false;
+  if (remove_lone(top, letters, *terms, parents) != expected)
+    corrupt_chain();
+  if (!is_chain_node(top, OP_ADD))
+    part.terms.reset();
+}
 
 // The like terms of `side`, the chain operand that `part` describes; made
 // now if the chain did not bring them. Only a merge of two chains asks for
@@ -389,7 +417,6 @@ void gather_operand_into_chain(RuleContext *c, Node *n, bool chain_left) {
     keep_operand(n, chain);
     adopt(n, chain, terms.get(), parents);
   };
-  Absorbed absorbed;
   if (is_simple_product(x)) {
     LikeTerms::Letter &lt = terms->get(product_variable(x)->data.name);
     if (lt.product) {
@@ -398,11 +425,8 @@ void gather_operand_into_chain(RuleContext *c, Node *n, bool chain_left) {
     } else {
       lt.product = x;
       lt.holder = n;
-      if (lt.lone > 0) {
-        absorb_lone(x, lt.lone);
-        absorbed.add(lt.name);
-        lt.lone = 0;
-      }
+      absorb_all(c, *terms, lt, x, lt.lone);
+      lt.lone = 0;
     }
   } else if (is_variable(x)) {
     LikeTerms::Letter &lt = terms->get(x->data.name);
@@ -413,9 +437,6 @@ void gather_operand_into_chain(RuleContext *c, Node *n, bool chain_left) {
       ++lt.lone;
     }
   }
-  if (absorbed.any)
-    c->removed += (kLetterNodes + kHolderNodes) *
-                  remove_lone(n, absorbed.letters, *terms, parents);
   c->terms = is_chain_node(n, OP_ADD) ? std::move(terms) : nullptr;
 }
 
@@ -432,22 +453,20 @@ void merge_chains(RuleContext *c, Node *n) {
   index_chain(r, *right, parents);
   parents.set(l, n);
   parents.set(r, n);
-  Absorbed absorbed;
   std::vector<std::pair<Node *, Node *>> merged; // R's products that leave
   for (const LikeTerms::Letter &b : right->letters) {
     LikeTerms::Letter &a = terms->get(b.name);
+    // Occurrences absorbed on either side stay absorbed.
+    a.absorbed += b.absorbed;
+    terms->absorbed = terms->absorbed || b.absorbed > 0;
     if (a.product && b.product) {
       product_number(a.product)->data.value +=
           product_number(b.product)->data.value;
       merged.push_back({b.product, b.holder});
     } else if (a.product) {
-      absorb_lone(a.product, b.lone);
-      if (b.lone > 0)
-        absorbed.add(b.name);
+      absorb_all(c, *terms, a, a.product, b.lone);
     } else if (b.product) {
-      absorb_lone(b.product, a.lone);
-      if (a.lone > 0)
-        absorbed.add(b.name);
+      absorb_all(c, *terms, a, b.product, a.lone);
       a.product = b.product;
       a.holder = b.holder;
       a.lone = 0;
@@ -462,9 +481,6 @@ void merge_chains(RuleContext *c, Node *n) {
     c->removed += kProductNodes + kHolderNodes;
     remove_product(n, x, holder, *terms, parents, merged);
   }
-  if (absorbed.any && is_chain_node(n, OP_ADD))
-    c->removed += (kLetterNodes + kHolderNodes) *
-                  remove_lone(n, absorbed.letters, *terms, parents);
   c->terms = is_chain_node(n, OP_ADD) ? std::move(terms) : nullptr;
 }
 
@@ -501,7 +517,11 @@ void gather_sum(RuleContext *c, Node *n) {
 //   smaller operand of at most log2 n of its ancestors, since each such
 //   ancestor is at least twice the size of the one before.
 bool same_operands(RuleContext *c, const Node *l, const Node *r) {
-  return c->left->size == c->right->size && cmp_trees(l, r);
+  if (c->left->size != c->right->size)
+    return false;
+  settle(*c->left, const_cast<Node *>(l), *c->parents);
+  settle(*c->right, const_cast<Node *>(r), *c->parents);
+  return cmp_trees(l, r);
 }
 
 // Applies the rules at `n`, whose `count` reduced operands are described by
@@ -588,11 +608,17 @@ void reduce(Node *root) {
       operands[i] =
           arity_of(kids[i]) > 0 ? std::move(*from++) : Summary{1, nullptr};
     done->erase(done->end() - kept, done->end());
+    // A sum chain ends below any node but a sum.
+    if (!is_chain_node(n, OP_ADD) || count != 2)
+      for (int i = 0; i < count; ++i)
+        settle(operands[i], kids[i], parents);
     Summary result = reduce_node(n, operands, count, parents);
     if (arity_of(n) > 0)
       done->push_back(std::move(result));
     return NEXT;
   });
+  if (!done->empty())
+    settle(done->back(), root, parents);
 }
 
 } // namespace quorvex
