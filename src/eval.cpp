@@ -163,13 +163,21 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
       // With `take`, the record is released before its compound operands
       // are reached, so what they need is read from it first.
       std::int32_t code = n->data.op.operator_;
+      NodeT *l = n->data.op.left, *r = n->data.op.right;
+      bool leaves = arity_of(l) == 0 && arity_of(r) == 0;
       if constexpr (order) {
-        if (code != above && exchangeable(code))
+        // A chain of two leaves, the most common one, is not sorted: the
+        // sort would exchange two numbers only when the right one is the
+        // smaller, neither then being NaN, and the sum or product of two
+        // numbers that are not both NaN is the same in either order.
+        if (!leaves && code != above && exchangeable(code)) {
           sort_chain_at(n);
+          l = n->data.op.left;
+          r = n->data.op.right;
+        }
       }
       above = code;
-      NodeT *l = n->data.op.left, *r = n->data.op.right;
-      if (arity_of(l) == 0 && arity_of(r) == 0) {
+      if (leaves) {
         // The value is taken before the records go back, in the same
         // order, so that neither operand's value is put aside in memory
         // first: an extended value is slow to store and load.
