@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -201,6 +203,85 @@ void expect_sorted_alike(const std::string &text) {
   ASSERT_TRUE(same_tree(fast.get(), slow.get()))
       << reference::bracketed(fast.get()) << "\n"
       << reference::bracketed(slow.get());
+}
+
+// Long chains of numbers with many distinct values, which the sort orders
+// by the bits of the values: zeros of both signs among them in every order,
+// infinities, subnormals, values a rounding apart, NaNs that stay put, and
+// letters between them; grouped every way.
+TEST(Reference, ManyDistinctNumbersSortAsTheExchangeSorts) {
+  const long double kTiny = std::numeric_limits<long double>::denorm_min();
+  const long double kValues[] = {
+      0,
+      -0.0L,
+      1,
+      -1,
+      1 + std::numeric_limits<long double>::epsilon(),
+      1 - std::numeric_limits<long double>::epsilon(),
+      kTiny,
+      -kTiny,
+      3 * kTiny,
+      std::numeric_limits<long double>::min(),
+      std::numeric_limits<long double>::max(),
+      -std::numeric_limits<long double>::max(),
+      test::kInf,
+      -test::kInf,
+      test::kNaN,
+      0.1L,
+      -0.1L,
+      1e300L,
+      -1e-300L,
+      2,
+      2};
+  std::mt19937 rng(19);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Node *> parts;
+    std::size_t count = 9 + rng() % 200;
+    for (std::size_t i = 0; i < count; ++i)
+      parts.push_back(rng() % 8 == 0
+                          ? test::var("abxy"[rng() % 4])
+                          : test::num(kValues[rng() % std::size(kValues)]));
+    char code = round % 2 ? '*' : '+';
+    while (parts.size() > 1) {
+      std::size_t i = rng() % (parts.size() - 1);
+      parts[i] = test::op(code, parts[i], parts[i + 1]);
+      parts.erase(parts.begin() + static_cast<long>(i) + 1);
+    }
+    TreePtr fast(parts[0]);
+    TreePtr slow(copy_tree(fast.get()));
+    sort_tree(fast.get());
+    reference::sort_tree(slow.get());
+    // The exchange sorts of every sub-chain may leave zeros of both signs
+    // in another order; the next test holds that order.
+    ASSERT_TRUE(same_tree(fast.get(), slow.get(), true))
+        << reference::bracketed(fast.get()) << "\n"
+        << reference::bracketed(slow.get());
+  }
+}
+
+// A long chain's numbers take their places as a stable sort of their values
+// leaves them: zeros of both signs in the order of their slots.
+TEST(Reference, ManyDistinctNumbersKeepTheOrderOfZeros) {
+  const long double kValues[] = {0, -0.0L, 0,     3, -3, 1e-4000L, -test::kInf,
+                                 7, 0.5L,  -0.5L, 9, 11, -12};
+  std::mt19937 rng(20);
+  for (int round = 0; round < 100; ++round) {
+    std::vector<long double> values;
+    for (std::size_t i = 0, n = 9 + rng() % 300; i < n; ++i)
+      values.push_back(kValues[rng() % std::size(kValues)]);
+    Node *tree = test::num(values[0]);
+    for (std::size_t i = 1; i < values.size(); ++i)
+      tree = test::op('+', tree, test::num(values[i]));
+    TreePtr sorted(tree);
+    sort_tree(sorted.get());
+    std::stable_sort(values.begin(), values.end());
+    ListPtr operands(get_operands(sorted.get(), OP_ADD));
+    std::size_t i = 0;
+    for (Element *e = operands->first; e; e = e->next, ++i)
+      ASSERT_TRUE(same_number(e->node->data.value, values[i], false))
+          << "place " << i;
+    EXPECT_EQ(i, values.size());
+  }
 }
 
 TEST(Reference, OperatorsOfOneCodeKeepTheExchangeOrder) {
