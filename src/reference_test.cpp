@@ -178,31 +178,31 @@ TEST(Reference, ParserMatchesRecursiveParser) {
   }
 }
 
+// Sorts `fast` and a copy of it with both sorts and expects the same tree;
+// zeros of both signs match as any zero when `any_zero`.
+void expect_tree_sorted_alike(TreePtr fast, bool any_zero) {
+  ASSERT_TRUE(fast);
+  TreePtr slow(copy_tree(fast.get()));
+  sort_tree(fast.get());
+  reference::sort_tree(slow.get());
+  ASSERT_TRUE(same_tree(fast.get(), slow.get(), any_zero))
+      << reference::bracketed(fast.get()) << "\n"
+      << reference::bracketed(slow.get());
+}
+
 TEST(Reference, SortMatchesExchangeSorts) {
   for (const std::string &text : random_formulas(2, 600, 120)) {
     SCOPED_TRACE(text);
-    TreePtr fast(parse(text));
-    ASSERT_TRUE(fast);
-    TreePtr slow(copy_tree(fast.get()));
-    sort_tree(fast.get());
-    reference::sort_tree(slow.get());
-    ASSERT_TRUE(same_tree(fast.get(), slow.get(), true))
-        << reference::bracketed(fast.get()) << "\n"
-        << reference::bracketed(slow.get());
+    expect_tree_sorted_alike(TreePtr(parse(text)), true);
+    if (HasFatalFailure())
+      return;
   }
 }
 
 // Sorts the tree of `text` with both sorts and expects the same tree, signed
 // zeros and all.
 void expect_sorted_alike(const std::string &text) {
-  TreePtr fast(parse(text));
-  ASSERT_TRUE(fast);
-  TreePtr slow(copy_tree(fast.get()));
-  sort_tree(fast.get());
-  reference::sort_tree(slow.get());
-  ASSERT_TRUE(same_tree(fast.get(), slow.get()))
-      << reference::bracketed(fast.get()) << "\n"
-      << reference::bracketed(slow.get());
+  expect_tree_sorted_alike(TreePtr(parse(text)), false);
 }
 
 // Long chains of numbers with many distinct values, which the sort orders
@@ -247,15 +247,11 @@ TEST(Reference, ManyDistinctNumbersSortAsTheExchangeSorts) {
       parts[i] = test::op(code, parts[i], parts[i + 1]);
       parts.erase(parts.begin() + static_cast<long>(i) + 1);
     }
-    TreePtr fast(parts[0]);
-    TreePtr slow(copy_tree(fast.get()));
-    sort_tree(fast.get());
-    reference::sort_tree(slow.get());
     // The exchange sorts of every sub-chain may leave zeros of both signs
     // in another order; the next test holds that order.
-    ASSERT_TRUE(same_tree(fast.get(), slow.get(), true))
-        << reference::bracketed(fast.get()) << "\n"
-        << reference::bracketed(slow.get());
+    expect_tree_sorted_alike(TreePtr(parts[0]), true);
+    if (HasFatalFailure())
+      return;
   }
 }
 
