@@ -235,7 +235,13 @@ static_assert(pending_operator(LEVEL_POWER) > pending_operator(LEVEL_PRODUCT) &&
 // parenthesis, and the nodes they hold, so parentheses nested ten million
 // deep cost some ten megabytes. `letters` is set when the tree holds a
 // variable.
-Node *parse_text(const char *text, bool &letters) {
+//
+// `end` is where the text ends, at a NUL, or null when the first NUL ends
+// it. A NUL before `end` is reported, and the text rejected, whatever else
+// is wrong with it: the loop stops at the first NUL as at the end, so a
+// text that parses up to there is rejected when it stops short of `end`,
+// and one that fails is searched for a NUL before its diagnostic.
+Node *parse_text(const char *text, const char *end, bool &letters) {
   Scratch<std::uint8_t, struct PendingTag> pending;
   Scratch<Node *, struct PendingNodesTag> held;
   // What was built is released on every way out, the failures included.
@@ -278,9 +284,12 @@ Node *parse_text(const char *text, bool &letters) {
       pending->push_back(OPEN);
       continue;
     }
-    bool number = is_digit(k);
-    letters = letters || !number;
-    x.reset(number ? Num(c) : Var(c));
+    if (is_digit(k)) {
+      x.reset(Num(c));
+    } else {
+      letters = true;
+      x.reset(Var(c));
+    }
     if (!x)
       break;
     for (; negations > 0; --negations)
@@ -342,6 +351,8 @@ Node *parse_text(const char *text, bool &letters) {
       }
       if (group == BOTTOM) {
         if (k == '\0') {
+          if (end && c.at != end)
+            break;
           pending->pop_back();
           return x.release();
         }
@@ -360,6 +371,9 @@ Node *parse_text(const char *text, bool &letters) {
     if (x || stopped)
       break;
   }
+  if (end &&
+      reject_nul(std::string_view(text, static_cast<std::size_t>(end - text))))
+    return nullptr;
   print_diagnostic(position_of(text, c.at), c.peek(), stopped);
   return nullptr;
 }
@@ -368,16 +382,12 @@ Node *parse_text(const char *text, bool &letters) {
 
 Node *parse(const char *string) {
   bool letters = false;
-  return parse_text(string ? string : "", letters);
+  return parse_text(string ? string : "", nullptr, letters);
 }
 
 Node *parse(std::string_view text, bool &letters) {
   letters = false;
-  // Parsing would stop at the first NUL, short of the text's end, and
-  // report it as some other error.
-  if (reject_nul(text))
-    return nullptr;
-  return parse_text(text.data(), letters);
+  return parse_text(text.data(), text.data() + text.size(), letters);
 }
 
 Node *parse(std::string_view text) {

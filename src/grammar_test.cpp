@@ -231,9 +231,11 @@ TEST(Grammar, TextOverloadReadsNullAsTheEmptyText) {
 }
 
 TEST(Grammar, StringOverloadRejectsNulBytes) {
-  const std::string kTexts[] = {std::string("1\0", 2), std::string("1\0+2", 4),
-                                std::string("\0", 1), std::string("x+(1\0)", 6),
-                                std::string("1 2\0", 4)};
+  const std::string kTexts[] = {
+      std::string("1\0", 2), std::string("1\0+2", 4), std::string("\0", 1),
+      std::string("x+(1\0)", 6), std::string("1 2\0", 4),
+      // The text fails before its NUL.
+      std::string("1+)\0", 4), std::string("?(\0x", 4)};
   for (const auto &text : kTexts) {
     SCOPED_TRACE(text.size());
     Node *tree = nullptr;
@@ -241,7 +243,7 @@ TEST(Grammar, StringOverloadRejectsNulBytes) {
     TreePtr owned(tree);
     EXPECT_EQ(owned, nullptr);
     // One diagnostic line, and no parse of the part before the NUL.
-    EXPECT_NE(o.out, "");
+    EXPECT_EQ(o.out.rfind("unexpected NUL byte at position ", 0), 0u) << o.out;
     EXPECT_EQ(o.out.find('\n'), o.out.size() - 1) << o.out;
     EXPECT_EQ(o.err, "");
   }
