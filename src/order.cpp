@@ -240,7 +240,11 @@ bool add_short_slot(Node **slot, ShortChain &c) {
   Node *n = *slot;
   if (!n)
     return false;
-  switch (kind_of(n)) {
+  // Numbers, the most common operands, are told apart first: the switch
+  // below is a jump through a table, which the processor mispredicts
+  // from one operand to the next.
+  Kind kind = is_number(n) ? Kind::number : kind_of(n);
+  switch (kind) {
   case Kind::number:
     if (!std::isnan(n->data.value))
       c.values.push_back(n->data.value);
