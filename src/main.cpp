@@ -76,7 +76,7 @@ public:
       // of its sorted form: the sort is done as evaluation reaches each
       // chain, in the one walk that releases the tree.
       value = calculate_sorted_and_delete(tree.release());
-    } else if (!compute(tree.get(), nullptr, value, line_)) {
+    } else if (!compute(tree, nullptr, value, line_)) {
       // A formula given up with Ctrl-C at the terminal is no failure.
       failed_ = failed_ || !read_interrupted();
       return;
@@ -109,9 +109,11 @@ private:
 
   // The pipeline after parsing: the value, or with -s the simplified text
   // appended to `simplified`. False when input ended before an answer was
-  // given, or Ctrl-C at the terminal gave the formula up.
-  bool compute(Node *root, Transcript *transcript, long double &value,
+  // given, or Ctrl-C at the terminal gave the formula up. The tree is
+  // released once its value is taken.
+  bool compute(TreePtr &tree, Transcript *transcript, long double &value,
                std::string &simplified) {
+    Node *root = tree.get();
     reduce(root);
     if (options_.simplify) {
       // Nothing is asked; only the given values go in, and only a tree
@@ -125,8 +127,10 @@ private:
     }
     if (!replace_variables(&root, stdin, &options_.given, transcript))
       return false;
-    reduce(root);
-    value = calculate_parse_tree(root);
+    // Every letter has its value now, so that reduction would fold the tree
+    // to the value of its sorted form: the sort is done as evaluation
+    // reaches each chain, in the one walk that releases the tree.
+    value = calculate_sorted_and_delete(tree.release());
     return true;
   }
 
@@ -147,7 +151,7 @@ private:
       report_unparsed(term);
       record.message = report;
       record.position = report_position(report);
-    } else if (!compute(tree.get(), &transcript, record.number, simplified_)) {
+    } else if (!compute(tree, &transcript, record.number, simplified_)) {
       failed_ = true;
       record.message = transcript.failure;
     } else if (options_.simplify) {
