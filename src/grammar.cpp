@@ -244,16 +244,21 @@ static_assert(pending_operator(LEVEL_POWER) > pending_operator(LEVEL_PRODUCT) &&
 Node *parse_text(const char *text, const char *end, bool &letters) {
   Scratch<std::uint8_t, struct PendingTag> pending;
   Scratch<Node *, struct PendingNodesTag> held;
-  // What was built is released on every way out, the failures included.
+  // The operand being read, a plain pointer: it changes hands at every
+  // step, and a smart pointer would test the one it held each time.
+  Node *x = nullptr;
+  // What was built is released on every way out, the failures included;
+  // the tree that is returned is taken out of `x` first.
   struct Release {
     std::vector<Node *> &nodes;
+    Node *&operand;
     ~Release() {
+      delete_tree(operand);
       for (Node *n : nodes)
         delete_tree(n);
     }
-  } release{*held};
+  } release{*held, x};
   Bare c{text};
-  TreePtr x;
   bool stopped = false; // a whole formula ended before the text did
   pending->push_back(BOTTOM);
   auto pop_node = [&held] {
@@ -266,8 +271,8 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
     while (pending->back() >= pending_operator(level)) {
       pending->pop_back();
       Node *op = pop_node();
-      op->data.op.right = x.release();
-      x.reset(op);
+      op->data.op.right = x;
+      x = op;
     }
   };
   for (;;) {
@@ -285,15 +290,15 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
       continue;
     }
     if (is_digit(k)) {
-      x.reset(Num(c));
+      x = Num(c);
     } else {
       letters = true;
-      x.reset(Var(c));
+      x = Var(c);
     }
     if (!x)
       break;
     for (; negations > 0; --negations)
-      x.reset(binary('*', new_number_node(-1.0), x.release()));
+      x = binary('*', new_number_node(-1.0), x);
     // AFTER: `x` is a whole operand; once it is a conditional, a whole T,
     // only the group around it takes the next character.
     bool implicit = false, whole = false;
@@ -305,7 +310,7 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
           if (pending->back() != pending_operator(LEVEL_PRODUCT)) {
             do {
               Node *var = Var(c);
-              x.reset(binary('*', x.release(), var));
+              x = binary('*', x, var);
             } while (is_letter(c.peek()));
             implicit = letters = true;
             k = c.peek();
@@ -318,7 +323,8 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
           reduce_to(o->grouping == GROUP_LEFT ? level
                                               : static_cast<Level>(level + 1));
           Node *op = new_coded_operator_node(atoo(k));
-          op->data.op.left = x.release();
+          op->data.op.left = x;
+          x = nullptr;
           held->push_back(op);
           pending->push_back(pending_operator(level));
           c.next();
@@ -331,7 +337,8 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
         if (k != ':')
           break;
         pending->back() = AWAIT_FALSE;
-        held->push_back(x.release());
+        held->push_back(x);
+        x = nullptr;
         c.next();
         break;
       }
@@ -339,13 +346,14 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
         pending->pop_back();
         Node *true_ = pop_node();
         Node *condition = pop_node();
-        x.reset(new_conditional_node(condition, true_, x.release()));
+        x = new_conditional_node(condition, true_, x);
         whole = true;
         continue;
       }
       if (k == '?') {
         pending->push_back(AWAIT_COLON);
-        held->push_back(x.release());
+        held->push_back(x);
+        x = nullptr;
         c.next();
         break;
       }
@@ -354,7 +362,9 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
           if (end && c.at != end)
             break;
           pending->pop_back();
-          return x.release();
+          Node *tree = x;
+          x = nullptr;
+          return tree;
         }
         stopped = true;
         break;
@@ -364,7 +374,7 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
       // The parentheses are a factor: K -> '(' T ')'.
       pending->pop_back();
       for (; pending->back() == NEGATE; pending->pop_back())
-        x.reset(binary('*', new_number_node(-1.0), x.release()));
+        x = binary('*', new_number_node(-1.0), x);
       c.next();
       implicit = whole = false;
     }
