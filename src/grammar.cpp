@@ -209,6 +209,46 @@ static_assert(pending_operator(LEVEL_POWER) > pending_operator(LEVEL_PRODUCT) &&
                   pending_operator(LEVEL_PRODUCT) > pending_operator(LEVEL_SUM),
               "a tighter level stands higher");
 
+// A stack of the parser's: every step of the loop pushes or pops, so its
+// top is a plain pointer that stays in the loop's locals, where a vector
+// would be read back from memory at each step. The first kLocal entries,
+// all that most formulas need, are kept in the stack object itself; a
+// deeper one moves to a borrowed vector, which doubles as it grows.
+template <typename T, typename Tag> class Stack {
+public:
+  Stack() = default;
+  Stack(const Stack &) = delete;
+  Stack &operator=(const Stack &) = delete;
+
+  void push_back(T x) {
+    if (top_ == limit_)
+      grow();
+    *top_++ = x;
+  }
+  T &back() { return top_[-1]; }
+  void pop_back() { --top_; }
+  const T *begin() const { return base_; }
+  const T *end() const { return top_; }
+
+private:
+  static constexpr std::size_t kLocal = 64;
+
+  [[gnu::noinline]] void grow() {
+    auto size = static_cast<std::size_t>(top_ - base_);
+    std::vector<T> &v = *spill_;
+    if (base_ == local_)
+      v.assign(local_, top_);
+    v.resize(2 * size);
+    base_ = v.data();
+    top_ = base_ + size;
+    limit_ = base_ + v.size();
+  }
+
+  T local_[kLocal];
+  T *base_ = local_, *top_ = local_, *limit_ = local_ + kLocal;
+  Scratch<T, Tag> spill_;
+};
+
 // The product's parser, one pass over `text`, which ends with its NUL.
 //
 // The loop alternates between two places. At OPERAND it reads a factor:
@@ -242,34 +282,34 @@ static_assert(pending_operator(LEVEL_POWER) > pending_operator(LEVEL_PRODUCT) &&
 // text that parses up to there is rejected when it stops short of `end`,
 // and one that fails is searched for a NUL before its diagnostic.
 Node *parse_text(const char *text, const char *end, bool &letters) {
-  Scratch<std::uint8_t, struct PendingTag> pending;
-  Scratch<Node *, struct PendingNodesTag> held;
+  Stack<std::uint8_t, struct PendingTag> pending;
+  Stack<Node *, struct PendingNodesTag> held;
   // The operand being read, a plain pointer: it changes hands at every
   // step, and a smart pointer would test the one it held each time.
   Node *x = nullptr;
   // What was built is released on every way out, the failures included;
   // the tree that is returned is taken out of `x` first.
   struct Release {
-    std::vector<Node *> &nodes;
+    Stack<Node *, struct PendingNodesTag> &nodes;
     Node *&operand;
     ~Release() {
       delete_tree(operand);
       for (Node *n : nodes)
         delete_tree(n);
     }
-  } release{*held, x};
+  } release{held, x};
   Bare c{text};
   bool stopped = false; // a whole formula ended before the text did
-  pending->push_back(BOTTOM);
+  pending.push_back(BOTTOM);
   auto pop_node = [&held] {
-    Node *n = held->back();
-    held->pop_back();
+    Node *n = held.back();
+    held.pop_back();
     return n;
   };
   // Hangs `x` on the pending operators of `level` and tighter.
   auto reduce_to = [&](Level level) {
-    while (pending->back() >= pending_operator(level)) {
-      pending->pop_back();
+    while (pending.back() >= pending_operator(level)) {
+      pending.pop_back();
       Node *op = pop_node();
       op->data.op.right = x;
       x = op;
@@ -285,8 +325,9 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
     char k = c.peek();
     if (k == '(') {
       c.next();
-      pending->insert(pending->end(), negations, NEGATE);
-      pending->push_back(OPEN);
+      for (; negations > 0; --negations)
+        pending.push_back(NEGATE);
+      pending.push_back(OPEN);
       continue;
     }
     if (is_digit(k)) {
@@ -307,7 +348,7 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
       if (!whole) {
         if (is_letter(k)) {
           reduce_to(static_cast<Level>(LEVEL_PRODUCT + 1));
-          if (pending->back() != pending_operator(LEVEL_PRODUCT)) {
+          if (pending.back() != pending_operator(LEVEL_PRODUCT)) {
             do {
               Node *var = Var(c);
               x = binary('*', x, var);
@@ -325,25 +366,25 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
           Node *op = new_coded_operator_node(atoo(k));
           op->data.op.left = x;
           x = nullptr;
-          held->push_back(op);
-          pending->push_back(pending_operator(level));
+          held.push_back(op);
+          pending.push_back(pending_operator(level));
           c.next();
           break;
         }
         reduce_to(LEVEL_SUM);
       }
-      std::uint8_t group = pending->back();
+      std::uint8_t group = pending.back();
       if (group == AWAIT_COLON) {
         if (k != ':')
           break;
-        pending->back() = AWAIT_FALSE;
-        held->push_back(x);
+        pending.back() = AWAIT_FALSE;
+        held.push_back(x);
         x = nullptr;
         c.next();
         break;
       }
       if (group == AWAIT_FALSE) {
-        pending->pop_back();
+        pending.pop_back();
         Node *true_ = pop_node();
         Node *condition = pop_node();
         x = new_conditional_node(condition, true_, x);
@@ -351,8 +392,8 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
         continue;
       }
       if (k == '?') {
-        pending->push_back(AWAIT_COLON);
-        held->push_back(x);
+        pending.push_back(AWAIT_COLON);
+        held.push_back(x);
         x = nullptr;
         c.next();
         break;
@@ -361,7 +402,7 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
         if (k == '\0') {
           if (end && c.at != end)
             break;
-          pending->pop_back();
+          pending.pop_back();
           Node *tree = x;
           x = nullptr;
           return tree;
@@ -372,8 +413,8 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
       if (k != ')')
         break;
       // The parentheses are a factor: K -> '(' T ')'.
-      pending->pop_back();
-      for (; pending->back() == NEGATE; pending->pop_back())
+      pending.pop_back();
+      for (; pending.back() == NEGATE; pending.pop_back())
         x = binary('*', new_number_node(-1.0), x);
       c.next();
       implicit = whole = false;
