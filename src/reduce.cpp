@@ -42,12 +42,12 @@ namespace {
 // node's parent, which a map from chain node to parent gives; the removed
 // node's parent is relinked to the sibling, so that no other record moves
 // and the records stay true. Only such merges ask the map, so a chain
-// enters it, in one walk, when it first meets another chain: each chain
-// node is entered once. Lone occurrences that a product absorbed stay in
-// the chain, counted out of its size, until the chain is complete: where
-// the chain ends (its parent is no sum) or before its text is compared,
-// one post-order walk drops every variable of the letters concerned and
-// contracts the chain nodes left with one child. A walk for each
+// enters it, in one walk, when it first takes part in one (or meets a
+// chain that did): each chain node is entered once. Lone occurrences that a
+// product absorbed stay in the chain, counted out of its size, until the chain
+// is complete: where the chain ends (its parent is no sum) or before its text
+// is compared, one post-order walk drops every variable of the letters
+// concerned and contracts the chain nodes left with one child. A walk for each
 // absorbing product instead made a+b+...+z+a+b+...+2a+2b+...+2z walk the
 // chain once for each of its 26 letters. A walk follows at least one
 // absorption, and a letter absorbs at most once in a chain but where
@@ -449,10 +449,6 @@ void merge_chains(RuleContext *c, Node *n) {
   Node *l = n->data.op.left, *r = n->data.op.right;
   std::unique_ptr<LikeTerms> terms = terms_for(*c->left, l, parents);
   std::unique_ptr<LikeTerms> right = terms_for(*c->right, r, parents);
-  index_chain(l, *terms, parents);
-  index_chain(r, *right, parents);
-  parents.set(l, n);
-  parents.set(r, n);
   std::vector<std::pair<Node *, Node *>> merged; // R's products that leave
   for (const LikeTerms::Letter &b : right->letters) {
     LikeTerms::Letter &a = terms->get(b.name);
@@ -473,6 +469,17 @@ void merge_chains(RuleContext *c, Node *n) {
     } else {
       a.lone += b.lone;
     }
+  }
+  // Only taking a product out asks the map, and the map is a table far
+  // larger than the caches: a merge that takes none out leaves two chains
+  // that are not in it out of it (a sum of groups without simple products
+  // never enters it), and one that does enters both. A chain once in the
+  // map stays in it, so each chain node enters it once.
+  if (!merged.empty() || terms->indexed || right->indexed) {
+    index_chain(l, *terms, parents);
+    index_chain(r, *right, parents);
+    parents.set(l, n);
+    parents.set(r, n);
   }
   // Taken out one by one; a product's holder may change as others leave.
   while (!merged.empty()) {
