@@ -130,15 +130,20 @@ inline double fraction_term(int digit, int place) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Powers of ten, each exact in T up to N - 1.
+template <typename T, int N> struct PowersOfTen {
+  T at[N];
+  constexpr PowersOfTen() : at() {
+    at[0] = 1;
+    for (int i = 1; i < N; ++i)
+      at[i] = at[i - 1] * 10;
+  }
+};
+
 // Powers of ten that long double holds exactly.
 long double exact_power_of_ten(int k) {
-  static long double powers[28];
-  if (powers[0] == 0) {
-    powers[0] = 1;
-    for (int i = 1; i < 28; ++i)
-      powers[i] = powers[i - 1] * 10;
-  }
-  return powers[k];
+  static constexpr PowersOfTen<long double, 28> kPowers;
+  return kPowers.at[k];
 }
 
 // v * 10^k to within a few units in the last place, with no overflow on
@@ -174,6 +179,29 @@ int binary_exponent(long double v) {
   return e;
 }
 
+// The integer part of a value from 0 to below 2^64, from its bits, and
+// whether the value is that integer. The processor converts a long double
+// to an integer only after switching its rounding mode and back, which
+// costs more than a digit's search.
+struct WholePart {
+  std::uint64_t whole;
+  bool exact;
+};
+
+WholePart whole_part(long double v) {
+  unsigned char bytes[10];
+  std::memcpy(bytes, &v, sizeof bytes);
+  std::uint64_t significand;
+  std::memcpy(&significand, bytes, sizeof significand);
+  int shift = 16383 + 63 - ((bytes[9] & 0x7f) << 8 | bytes[8]);
+  if (shift <= 0)
+    return {significand, true};
+  if (shift >= 64)
+    return {0, significand == 0};
+  return {significand >> shift,
+          (significand & ((std::uint64_t{1} << shift) - 1)) == 0};
+}
+
 Expansion expand(long double v) {
   int exponent = static_cast<int>(
       std::floor((binary_exponent(v) - 1) * 0.30102999566398119521));
@@ -191,19 +219,13 @@ Expansion expand(long double v) {
     w = 1e18L;
   if (w >= 1e19L)
     w = 1e19L - 1;
-  auto whole = static_cast<std::uint64_t>(w);
+  std::uint64_t whole = whole_part(w).whole;
   return {whole, w - static_cast<long double>(whole), exponent};
 }
 
-std::uint64_t power_of_ten(int k) {
-  static std::uint64_t powers[20];
-  if (powers[0] == 0) {
-    powers[0] = 1;
-    for (int i = 1; i < 20; ++i)
-      powers[i] = powers[i - 1] * 10;
-  }
-  return powers[k];
-}
+constexpr PowersOfTen<std::uint64_t, 20> kPowersOfTen;
+
+constexpr std::uint64_t power_of_ten(int k) { return kPowersOfTen.at[k]; }
 
 // Significant digits as characters, without trailing zeros, and the
 // decimal exponent of the first.
@@ -365,25 +387,37 @@ bool has_integer_form(const Digits &d) {
 }
 
 // The forms of `d` that read back as v, each read from its text: for
-// digits that carried or borrowed, whose texts share nothing with the
-// digits at hand.
+// digits that carried, whose texts share nothing with the digits at hand.
+// With `zeros_only`, only the integer that keeps the trailing zeros of
+// `count` digits is read: the other forms are those of a shorter count.
 bool read_forms(const Digits &d, int count, long double v,
-                std::uint64_t distance, const Reach &reach, Text &out) {
+                std::uint64_t distance, const Reach &reach, bool zeros_only,
+                Text &out) {
   Exact exact;
   Text t;
-  if (d.exponent != 0 && distance <= reach.point)
+  if (!zeros_only && d.exponent != 0 && distance <= reach.point)
     exact.point = reads_as(t = point_text(d), v);
   if (distance <= reach.integer) {
-    if (has_integer_form(d))
+    if (!zeros_only && has_integer_form(d))
       exact.integer = reads_as(t = integer_text(d), v);
     int zeros = count - d.count;
     if (!exact.integer && zeros > 0 && count <= kIntegerDigits &&
-        d.exponent != count - 1 && reads_as(t = integer_text(d, zeros), v)) {
-      exact.integer = true;
-      exact.zeros = zeros;
+        d.exponent != count - 1) {
+      // The text of integer_text(d, zeros), read as the reader does: an
+      // integer of at most 15 digits is exact in double.
+      std::uint64_t integer = 0;
+      for (int i = 0; i < d.count; ++i)
+        integer = integer * 10 + static_cast<std::uint64_t>(d.chars[i] - '0');
+      integer *= power_of_ten(zeros);
+      if (static_cast<double>(integer) *
+              power_of_exponent(d.exponent - count + 1) ==
+          v) {
+        exact.integer = true;
+        exact.zeros = zeros;
+      }
     }
   }
-  if (plain_allowed(d.exponent) && distance <= reach.plain)
+  if (!zeros_only && plain_allowed(d.exponent) && distance <= reach.plain)
     exact.plain = reads_as(t = plain_text(d), v);
   return choose(d, exact, out);
 }
@@ -409,6 +443,21 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
   Reach reach = reach_of(e.whole, x);
   std::uint64_t widest =
       std::max(reach.plain, std::max(reach.point, reach.integer));
+  bool plain = plain_allowed(x);
+  int most =
+      thorough || !plain || v >= 0x1p53L ? kChanceDigits : kNearestDigits;
+  // Most values lie farther from every digits of `most` digits than any
+  // reader's error, and so from the digits of every shorter count, which
+  // end in zeros there: nothing is tried. (The folded constants of bench/'s
+  // formula_file need 19 or 20 digits nearly all.)
+  std::uint64_t last_unit = most == kNearestDigits
+                                ? power_of_ten(19 - kNearestDigits)
+                                : power_of_ten(19 - kChanceDigits);
+  std::uint64_t last_rest = most == kNearestDigits
+                                ? e.whole % power_of_ten(19 - kNearestDigits)
+                                : e.whole % power_of_ten(19 - kChanceDigits);
+  if (last_rest > widest && last_unit - last_rest > widest)
+    return false;
   std::uint64_t floors[20], rests[20], units[20];
   int digit[20];
   std::uint64_t q = e.whole, rest = 0, unit = 1;
@@ -422,7 +471,6 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
     unit *= 10;
   }
   bool half_up = e.fraction >= 0.5L;
-  bool plain = plain_allowed(x);
   long double power = power_of_exponent(x);
   // The reader's sums of the first digits: with one digit before the point,
   // and as a plain decimal (the integer part, once it is complete, then the
@@ -459,8 +507,6 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
     plain_sum = sum;
     plain_summed = std::max(plain_summed, count);
   };
-  int most =
-      thorough || !plain || v >= 0x1p53L ? kChanceDigits : kNearestDigits;
   for (int count = 1; count <= most; ++count) {
     std::uint64_t r = rests[count], p = units[count];
     // The place of this count's digit in a plain decimal's fraction, or 0
@@ -488,12 +534,17 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
         int last = above ? digit[count] + 1 + static_cast<int>(steps)
                          : digit[count] - static_cast<int>(steps);
         if (last < 0 || last > 9) {
-          // Digits that carried or borrowed share no sums with the others
-          // and are read from their texts: the nearest ones only, as when
-          // 9.9996 rounds to 10, and not where they are only a chance.
+          // Digits that carried share no sums with the others and are read
+          // from their texts: the nearest ones only, as when 9.9996 rounds
+          // to 10, and not where they are only a chance. (Those that
+          // borrowed are never the nearest.) Past count 1 they are a
+          // shorter number with trailing zeros, read in every form where
+          // its last digit did not carry (or, carried into a new first
+          // digit, at count 1) and found not to read back: only the
+          // integer with all its zeros is a text of its own here.
           if (k == 0 && !chance &&
               read_forms(digits_of(digits, count, x), count, v, distance, reach,
-                         out))
+                         count > 1, out))
             return true;
           continue;
         }
@@ -546,8 +597,7 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
   }
   // Its integer part is v's own, unless the expansion rounded up into it.
   if (prefix && own_known && x < kOwnDigits - 1 &&
-      (x < 0 ? v < 1
-             : static_cast<long double>(floors[x + 1]) == std::floor(v)))
+      (x < 0 ? v < 1 : floors[x + 1] == whole_part(v).whole))
     *prefix = own_sum;
   return false;
 }
@@ -558,7 +608,7 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
 // the text is the closest from below in any case.
 bool built_plain(long double v, const Expansion &e, Text &out,
                  long double known = NAN) {
-  long double whole = std::floor(v);
+  std::uint64_t whole = whole_part(v).whole;
   long double sum = static_cast<double>(whole);
   Text t;
   int significant = 0;
@@ -567,7 +617,7 @@ bool built_plain(long double v, const Expansion &e, Text &out,
   } else {
     char reversed[20];
     int n = 0;
-    for (auto u = static_cast<std::uint64_t>(whole); u != 0; u /= 10)
+    for (std::uint64_t u = whole; u != 0; u /= 10)
       reversed[n++] = static_cast<char>('0' + u % 10);
     significant = n;
     while (n > 0)
@@ -681,7 +731,7 @@ constexpr int kWideMantissa = 15;
 // numeral needs no search; every other value takes the general steps, as
 // the folded constants of bench/'s formula_file do.
 bool whole_number_text(long double v, Text &out) {
-  auto whole = static_cast<std::uint64_t>(v);
+  std::uint64_t whole = whole_part(v).whole;
   int zeros = 0;
   while (whole % 10 == 0) {
     whole /= 10;
@@ -711,8 +761,7 @@ bool whole_number_text(long double v, Text &out) {
 
 // Steps 1 and 2 for a positive value within the range of one literal.
 bool literal_text(long double v, Text &out) {
-  if (v < 0x1p53L &&
-      v == static_cast<long double>(static_cast<std::uint64_t>(v)))
+  if (v < 0x1p53L && whole_part(v).exact)
     return whole_number_text(v, out);
   Expansion e = expand(v);
   long double prefix = NAN;
@@ -859,14 +908,15 @@ const Numeral &numeral_in_place(long double v) {
     n = {v > 0 ? "1/0" : "-1/0", v, true};
   } else if (v == 0) {
     n = {std::signbit(v) ? "-0" : "0", v, false};
-  } else if (std::fabs(v) < 0x1p53L &&
-             static_cast<long double>(static_cast<std::int64_t>(v)) == v &&
-             static_cast<std::int64_t>(v) % 10 != 0) {
+  } else if (WholePart whole = whole_part(std::fabs(v));
+             std::fabs(v) < 0x1p53L && whole.exact && whole.whole % 10 != 0) {
     // What whole_number_text writes for an integer without trailing zeros:
     // its digits, which no exponent form undercuts.
     char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits,
-                             static_cast<std::int64_t>(v));
+    char *begin = digits;
+    if (v < 0)
+      *begin++ = '-';
+    auto end = std::to_chars(begin, digits + sizeof digits, whole.whole);
     n.text.assign(digits, end.ptr);
     n.value = v;
     n.compound = false;
