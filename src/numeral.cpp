@@ -630,12 +630,12 @@ bool built_plain(long double v, const Expansion &e, Text &out,
   // the reader's error is far below one unit of them. They are taken from
   // v's expansion as they are, without a search, where the sum they give
   // leaves less than one unit of the last for the digits that follow.
+  char expansion[19];
+  std::uint64_t q = e.whole;
+  for (int i = 18; i >= 0; --i, q /= 10)
+    expansion[i] = static_cast<char>('0' + q % 10);
   int own = kOwnDigits - 1 - e.exponent;
   if (own > 0 && own <= 27) {
-    char expansion[19];
-    std::uint64_t q = e.whole;
-    for (int i = 18; i >= 0; --i, q /= 10)
-      expansion[i] = static_cast<char>('0' + q % 10);
     long double prefix = sum;
     int counted = significant;
     for (int p = 1; p <= own; ++p) {
@@ -658,18 +658,29 @@ bool built_plain(long double v, const Expansion &e, Text &out,
       t.size = point; // the reader's error was larger: search every digit
     }
   }
+  // While the digits found are the expansion's, its next digit is the
+  // first guess of the next one; after, a guess in double. The loops
+  // settle it either way.
+  bool expanding = true;
   for (; place <= kMostPlaces && sum != v; ++place) {
     if (significant >= kMostDigits)
       break;
-    // A first guess of the digit, in double: the loops below settle it.
-    double guess = static_cast<double>(v - sum) *
-                   static_cast<double>(power_of_exponent(place));
-    int digit = guess >= 9 ? 9 : guess <= 0 ? 0 : static_cast<int>(guess);
-    while (digit < 9 && sum + fraction_term(digit + 1, place) <= v)
-      ++digit;
-    while (digit > 0 && sum + fraction_term(digit, place) > v)
-      --digit;
-    sum += fraction_term(digit, place);
+    int index = e.exponent + place;
+    int expected = index < 0 ? 0 : index <= 18 ? expansion[index] - '0' : -1;
+    int digit = expected;
+    if (!expanding || expected < 0) {
+      double guess = static_cast<double>(v - sum) *
+                     static_cast<double>(power_of_exponent(place));
+      digit = guess >= 9 ? 9 : guess <= 0 ? 0 : static_cast<int>(guess);
+    }
+    long double next = sum + fraction_term(digit, place);
+    while (digit > 0 && next > v)
+      next = sum + fraction_term(--digit, place);
+    for (long double up;
+         digit < 9 && (up = sum + fraction_term(digit + 1, place)) <= v;)
+      ++digit, next = up;
+    expanding = digit == expected;
+    sum = next;
     t.add(static_cast<char>('0' + digit));
     if (significant > 0 || digit != 0)
       ++significant;
