@@ -20,12 +20,16 @@
 //      and that value's own text is taken.
 //
 // A value beyond the range of one literal (whose power of ten double pow
-// cannot hold) is written as a value in range divided by 2^-1000 or by
-// 2^1000, as often as it takes, which is exact, so that the quotient
-// rounds once, as the reader's does. It is a quotient rather than a
-// product so that it does not merge into a product around it when it is
-// read back: x*(w*2^1000) would be the chain x*w*2^1000, whose order
-// reduction changes, while x*(w/2^-1000) keeps its quotient in place.
+// cannot hold) is written as a value in range divided by 1E-323 (which
+// the reader reads as 2^-1073, a subnormal double) or by 2^1023, as often
+// as it takes, which is exact, so that the quotient rounds once, as the
+// reader's does. No shorter text scales by more: every operand of a
+// formula is read in double or as a literal from a double's digits, and
+// only the four operations of long double go beyond double's range, so a
+// value of 2^16000 takes at least 15 operands. It is a quotient rather
+// than a product so that it does not merge into a product around it when
+// it is read back: x*(w*2^1023) would be the chain x*w*2^1023, whose
+// order reduction changes, while x*(w/2^1023) keeps its quotient in place.
 #include "numeral.h"
 
 #include <algorithm>
@@ -62,10 +66,16 @@ constexpr int kPlainHigh = 24;
 // Fraction places that the reader's scale is kept for; no text of the
 // writer has more.
 constexpr int kMostPlaces = 40;
-// A factor 2^kSpreadStep is exact and leaves room in double pow's range:
-// values from 2^-kSpreadStep to 2^kSpreadStep are written as one literal,
-// and values beyond as one times factors.
-constexpr int kSpreadStep = 1000;
+// Values from 2^-kLiteralRange to 2^kLiteralRange are written as one
+// literal, which leaves room in double pow's range, and values beyond as
+// one divided by kUp (2^-kUpStep) or by kDown (2^kDownStep) as often as
+// it takes: the largest scales that a text of seven characters gives
+// exactly.
+constexpr int kLiteralRange = 1000;
+constexpr int kUpStep = 1073;
+constexpr char kUp[] = "/1E-323";
+constexpr int kDownStep = 1023;
+constexpr char kDown[] = "/2^1023";
 // Near the ends of double's range a literal's power of ten is subnormal or
 // huge, but a short literal may still read back exactly (1E-320): up to
 // these binary exponents the nearest digits are tried before a product.
@@ -806,7 +816,7 @@ struct Cached {
 };
 
 // A numeral while it is made: the text of its literal stays on the stack,
-// and the divisors 2^-1000 or 2^1000 that follow it are only counted.
+// and the divisors kUp or kDown that follow it are only counted.
 struct Written {
   Text text;
   long double value;
@@ -816,16 +826,19 @@ struct Written {
 Written magnitude(long double v, int depth);
 
 // A positive value beyond the range of one literal: a value w in range
-// times 2^kSpreadStep `factors` times (divided when negative), which the
-// text writes as w divided by 2^-kSpreadStep as often (by 2^kSpreadStep).
+// times 2^kUpStep `factors` times (or 2^-kDownStep, -factors times), which
+// the text writes as w divided by kUp as often (or by kDown); the fewest
+// factors that bring w into range.
 Written spread(long double v, int binary, int depth) {
-  int factors = binary > 0 ? binary / kSpreadStep : -(-binary / kSpreadStep);
-  long double w = std::ldexp(v, -kSpreadStep * factors);
+  int factors = binary > 0 ? (binary - kLiteralRange + kUpStep - 1) / kUpStep
+                           : -((-kLiteralRange - binary) / kDownStep + 1);
+  int shift = factors > 0 ? kUpStep * factors : kDownStep * factors;
+  long double w = std::ldexp(v, -shift);
   // The depth goes on, so that no arithmetic that differs from long
   // double's (as a memory checker's, in 64 bits) can move a value out of
   // range and back without end.
   int inner = binary_exponent(w);
-  if (inner > kSpreadStep || inner <= -kSpreadStep) {
+  if (inner > kLiteralRange || inner <= -kLiteralRange) {
     Written odd; // only where ldexp is not exact: no text to spread
     odd.text.add("0", 1);
     odd.value = 0;
@@ -835,7 +848,7 @@ Written spread(long double v, int binary, int depth) {
   Written n = magnitude(w, depth);
   // Each partial quotient is exact, so the reader's quotient rounds once,
   // as this product does.
-  n.value = std::ldexp(n.value, kSpreadStep * factors);
+  n.value = std::ldexp(n.value, shift);
   n.factors = factors;
   return n;
 }
@@ -845,7 +858,7 @@ Written magnitude(long double v, int depth) {
   Written n;
   n.value = v;
   n.factors = 0;
-  if (binary > kSpreadStep || binary <= -kSpreadStep) {
+  if (binary > kLiteralRange || binary <= -kLiteralRange) {
     if (binary <= kEdgeHigh && binary > kEdgeLow &&
         nearest_text(v, expand(v), n.text, true))
       return n;
@@ -938,7 +951,7 @@ const Numeral &numeral_in_place(long double v) {
       n.text += '-';
     n.text.append(w.text.chars, w.text.size);
     for (int i = 0; i < (w.factors < 0 ? -w.factors : w.factors); ++i)
-      n.text += w.factors > 0 ? "/2^-1000" : "/2^1000";
+      n.text += w.factors > 0 ? kUp : kDown;
     n.value = v < 0 ? -w.value : w.value;
     n.compound = w.factors != 0;
   }

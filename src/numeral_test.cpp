@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -84,7 +85,8 @@ TEST(Numeral, WritesTheFewestDigitsPlainWhenNoLonger) {
       {nullptr, 1.8L, "1799999999999999.86E-15"},
       {nullptr, 1 / 3.0L, "0.33333333333333334559"},
       // Beyond the range of one literal, exact divisors.
-      {"1E300*1E300", 0, "9.332636185032190161E298/2^-1000"},
+      {"1E300*1E300", 0, "9.881312916824931361E276/1E-323"},
+      {"1E-310/3", 0, "0.0029961552247705173369/2^1023"},
       {nullptr, kInf, "1/0"},
       {nullptr, -kInf, "-1/0"},
       {nullptr, kNaN, "0/0"},
@@ -95,6 +97,48 @@ TEST(Numeral, WritesTheFewestDigitsPlainWhenNoLonger) {
     Numeral n = numeral(v);
     EXPECT_EQ(n.text, c.want);
     EXPECT_TRUE(same_bits(n.value, v));
+  }
+}
+
+// Beyond the range of one literal, a value is a literal divided by 1E-323
+// (2^-1073) or by 2^1023 as few times as bring it into range.
+TEST(Numeral, SpreadsAValueOverTheFewestExactDivisors) {
+  EXPECT_TRUE(same_bits(read("1E-323"), std::ldexp(1.0L, -1073)));
+  EXPECT_TRUE(same_bits(read("2^1023"), std::ldexp(1.0L, 1023)));
+  const struct {
+    long double value;
+    const char *divisor; // null: one literal
+    int factors;
+  } kCases[] = {
+      {std::ldexp(1.0L, 999), nullptr, 0},
+      {std::ldexp(1.5L, 1000), "/1E-323", 1},
+      {std::ldexp(1.5L, 2072), "/1E-323", 1},
+      {std::ldexp(1.5L, 2073), "/1E-323", 2},
+      {3.7L * std::pow(10.0L, 3900), "/1E-323", 12},
+      {LDBL_MAX, "/1E-323", 15},
+      {-LDBL_MAX, "/1E-323", 15},
+      {std::ldexp(1.0L, -1000), nullptr, 0},
+      {std::ldexp(1.5L, -1001), "/2^1023", 1},
+      {std::ldexp(1.5L, -2024), "/2^1023", 2},
+      {LDBL_MIN, "/2^1023", 16},
+      {-LDBL_TRUE_MIN, "/2^1023", 16},
+      {std::nextafter(LDBL_MIN, 0.0L), "/2^1023", 16},
+  };
+  for (const auto &c : kCases) {
+    Numeral n = numeral(c.value);
+    SCOPED_TRACE(n.text);
+    EXPECT_TRUE(same_bits(read(n.text), c.value));
+    EXPECT_TRUE(same_bits(n.value, c.value));
+    std::size_t literal = n.text.find('/');
+    EXPECT_EQ(n.compound, c.factors > 0);
+    if (!c.divisor) {
+      EXPECT_EQ(literal, std::string::npos);
+      continue;
+    }
+    std::string divisors;
+    for (int i = 0; i < c.factors; ++i)
+      divisors += c.divisor;
+    EXPECT_EQ(n.text.substr(literal), divisors);
   }
 }
 
@@ -185,6 +229,7 @@ TEST(Numeral, ReadsBackAsItsValueWhichWritesTheSameText) {
   std::mt19937_64 rng(17);
   long moved = 0;
   long double largest_move = 0;
+  std::size_t longest = 0, longest_literal = 0;
   const int kValues = 1000000;
   for (int i = 0; i < kValues; ++i) {
     long double v = random_value(rng);
@@ -197,9 +242,16 @@ TEST(Numeral, ReadsBackAsItsValueWhichWritesTheSameText) {
                     << numeral(back).text;
       continue;
     }
+    // A literal of 21 digits, seven zeros after the point and a sign, then
+    // seven characters a divisor, 16 at the most (below 2^-16345).
     std::size_t literal = n.text.find('/');
-    EXPECT_LE(literal == std::string::npos ? n.text.size() : literal, 41u)
-        << n.text;
+    if (literal == std::string::npos || !std::isfinite(v))
+      literal = n.text.size(); // 1/0, 0/0 and the like
+    EXPECT_LE(literal, 31u) << n.text;
+    EXPECT_EQ((n.text.size() - literal) % 7, 0u) << n.text;
+    EXPECT_LE(n.text.size() - literal, 7u * 16) << n.text;
+    longest = std::max(longest, n.text.size());
+    longest_literal = std::max(longest_literal, literal);
     if (!same_bits(n.value, v) && std::isfinite(v)) {
       ++moved;
       long double move = std::fabs((n.value - v) / v);
@@ -207,8 +259,9 @@ TEST(Numeral, ReadsBackAsItsValueWhichWritesTheSameText) {
         largest_move = move;
     }
   }
-  std::printf("%d values, %ld moved, largest relative move %.3Lg\n", kValues,
-              moved, largest_move);
+  std::printf("%d values, %ld moved, largest relative move %.3Lg, longest "
+              "text %zu, longest literal %zu\n",
+              kValues, moved, largest_move, longest, longest_literal);
   // The manual page states 2E-19, a little more than one unit in the last
   // of long double's 64 bits.
   EXPECT_LT(largest_move, 2e-19L);
