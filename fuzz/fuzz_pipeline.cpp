@@ -37,9 +37,7 @@ constexpr std::size_t kMaxNodes = 2 * kMaxInput;
 // -s prints a normal form: its text reads back, by parse and reduce, to a
 // tree whose own text it is, and -s on it prints it again.
 void check_normal_form(const Node *reduced) {
-  bool settled = false;
-  std::string text = normal_text(reduced, &settled);
-  check(settled, "simplified text still changes after the last pass");
+  std::string text = normal_text(reduced);
   TreePtr back(parse(text));
   check(back != nullptr, "simplified text does not parse");
   reduce(back.get());

@@ -6,24 +6,16 @@
 // its operands (infix) and of a product by -1 as a minus sign (negation),
 // how tightly each place of a parent asks its child to bind (place), then
 // the walk that writes a whole tree with only the parentheses the grammar
-// needs (show_formula), and last the normal form: the repeated letters
-// of each product paired into squares (pair_letters) and the tree
-// simplified again from its own text until that text reads back to itself
-// (normal_text).
+// needs (show_formula), and last the text of the normal form (normal.h)
+// that -s prints (normal_text).
 #include "show.h"
 
-#include "grammar.h"
+#include "normal.h"
 #include "numeral.h"
 #include "ops.h"
-#include "order.h"
-#include "reduce.h"
-#include "scratch.h"
 #include "walk.h"
 
-#include <algorithm>
-#include <cstring>
 #include <string>
-#include <utility>
 
 namespace quorvex {
 
@@ -107,138 +99,6 @@ void write_at(std::string &out, const std::string &text, Binding binds,
     out += ')';
 }
 
-// Passes of normal_text at most, a guard: each pass reduces the tree that
-// the text of the last one reads back as, and with the pairing below
-// random formulas and long products alike settle in two at most.
-constexpr int kMostPasses = 16;
-
-// Squares every letter that occurs more than once among the operands of a
-// product chain, pair by pair: u^2*u*u*u*u prints as u^2*u^2*u^2.
-// Reduction squares only a product node whose two operands are the same
-// letter, and a chain as the parser builds it, ((u*u)*u)*u, has one such
-// node at its bottom: each pass of reduction over the text would pair one
-// factor more, n/2 passes for n factors. Pairing all of them at once
-// leaves no letter twice in a chain, so the next pass squares nothing and
-// only orders. A changed chain is rebuilt as the parser builds it, its
-// operands in slot order with each square in the place of its letter's
-// first occurrence of the pair. One walk of the tree and one of each
-// chain, O(n) in all.
-void pair_letters(Node *root) {
-  Scratch<Node *, struct HeadsTag> heads;
-  walk<struct PairHeadsTag>(root, [&](Node *n, Event e, Node *parent, int) {
-    if (e == ENTER && is_chain_node(n, OP_MUL) &&
-        !is_chain_node(parent, OP_MUL))
-      heads->push_back(n);
-    return NEXT;
-  });
-  Scratch<Node *, struct PairOperandsTag> operands;
-  Scratch<Node *, struct PairNodesTag> nodes;
-  // Cleared after each chain by its own letters, not whole, so that a tree
-  // of many short products costs no more than its nodes.
-  std::size_t count[256] = {};
-  for (Node *head : *heads) {
-    operands->clear();
-    nodes->clear();
-    bool repeated = false, complete = true;
-    walk_chain(
-        head, OP_MUL,
-        [&](Node *, Node **slot) {
-          operands->push_back(*slot);
-          complete = complete && *slot;
-          if (*slot && is_variable(*slot))
-            repeated |=
-                ++count[static_cast<unsigned char>((*slot)->data.name)] > 1;
-        },
-        [&](Node *n, Shape) { nodes->push_back(n); });
-    for (Node *x : *operands)
-      if (x && is_variable(x))
-        count[static_cast<unsigned char>(x->data.name)] = 0;
-    if (!repeated || !complete)
-      continue;
-    // The first of each pair becomes the square, the second leaves; a
-    // letter that stands once finds no second.
-    constexpr std::size_t kNone = ~std::size_t{0};
-    std::size_t open[256];
-    std::fill(std::begin(open), std::end(open), kNone);
-    std::size_t kept = 0;
-    for (Node *x : *operands) {
-      if (is_variable(x)) {
-        std::size_t &first = open[static_cast<unsigned char>(x->data.name)];
-        if (first != kNone) {
-          delete_node(x);
-          Node *square = new_coded_operator_node(OP_POW);
-          (*operands)[first] =
-              set_childs(square, (*operands)[first], new_number_node(2));
-          first = kNone;
-          continue;
-        }
-        first = kept;
-      }
-      (*operands)[kept++] = x;
-    }
-    // The chain nodes, head last from walk_chain; the head keeps its record
-    // and becomes the top of the rebuilt chain.
-    std::swap(nodes->front(), nodes->back());
-    std::size_t used = kept - 1;
-    for (std::size_t i = std::max<std::size_t>(used, 1); i < nodes->size(); ++i)
-      delete_node((*nodes)[i]);
-    if (used == 0) {
-      // Two equal letters alone, u*u: the square takes the head's place.
-      move_record(head, (*operands)[0]);
-      delete_node((*operands)[0]);
-      continue;
-    }
-    for (std::size_t i = 0; i < used; ++i)
-      set_childs((*nodes)[i], i + 1 < used ? (*nodes)[i + 1] : (*operands)[0],
-                 (*operands)[used - i]);
-  }
-}
-
-// Whether `read` is the tree `written`, node for node, each number of it
-// the value that the numeral of the other's number reads back as.
-bool same_as_written(const Node *written, const Node *read) {
-  Scratch<std::pair<const Node *, const Node *>, struct SameTag> pending;
-  pending->push_back({written, read});
-  while (!pending->empty()) {
-    auto [w, r] = pending->back();
-    pending->pop_back();
-    if (!w || !r) {
-      if (w != r)
-        return false;
-      continue;
-    }
-    if (w->type != r->type)
-      return false;
-    switch (kind_of(w)) {
-    case Kind::number: {
-      long double a = numeral_in_place(w->data.value).value;
-      long double b = r->data.value;
-      if (std::memcmp(&a, &b, 10) != 0 && !(a != a && b != b))
-        return false;
-      break;
-    }
-    case Kind::variable:
-      if (w->data.name != r->data.name)
-        return false;
-      break;
-    case Kind::operator_:
-      if (w->data.op.operator_ != r->data.op.operator_)
-        return false;
-      pending->push_back({w->data.op.left, r->data.op.left});
-      pending->push_back({w->data.op.right, r->data.op.right});
-      break;
-    case Kind::conditional:
-      pending->push_back({w->data.con.condition, r->data.con.condition});
-      pending->push_back({w->data.con.true_, r->data.con.true_});
-      pending->push_back({w->data.con.false_, r->data.con.false_});
-      break;
-    case Kind::invalid:
-      return false;
-    }
-  }
-  return true;
-}
-
 } // namespace
 
 std::string show_number(long double v) { return numeral(v).text; }
@@ -288,35 +148,10 @@ std::string show_formula(const Node *root) {
   return out;
 }
 
-std::string normal_text(const Node *reduced, bool *settled) {
-  std::string text = show_formula(reduced);
-  if (settled)
-    *settled = true;
-  // A lone number's text reads back as its numeral's value, whose numeral
-  // is the same text: nothing is left to settle.
-  if (is_number(reduced))
-    return text;
-  TreePtr last;
-  for (int pass = 0; pass < kMostPasses; ++pass) {
-    TreePtr again(parse(text));
-    if (!again)
-      break; // the text is in the grammar; parse has said what went wrong
-    reduce(again.get());
-    pair_letters(again.get());
-    // The same tree, with the values of the numerals where the last one
-    // had numbers, has the same text, and comparing costs less than
-    // writing it.
-    if (same_as_written(pass == 0 ? reduced : last.get(), again.get()))
-      return text;
-    std::string next = show_formula(again.get());
-    if (next == text)
-      return text;
-    text = std::move(next);
-    last = std::move(again);
-  }
-  if (settled)
-    *settled = false;
-  return text;
+std::string normal_text(const Node *reduced) {
+  TreePtr tree(copy_tree(reduced));
+  normal_form(tree.get());
+  return show_formula(tree.get());
 }
 
 } // namespace quorvex

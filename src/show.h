@@ -21,13 +21,9 @@ std::string show_formula(const Node *root);
 std::string show_number(long double v);
 
 /// Returns the text that -s prints for a reduced tree (null is not
-/// allowed): the tree's text, and while reducing what that text reads back
-/// as, with every letter repeated among the factors of a product squared
-/// pair by pair, changes it, the text of that, for a bounded number of
-/// passes. When
-/// it settles, which `settled` (if not null) tells, the text reads back, by
-/// parse and reduce, to the very tree it was written from, and -s on it
-/// prints it again.
-std::string normal_text(const Node *reduced, bool *settled = nullptr);
+/// allowed): the text of its normal form (normal.h), which reads back, by
+/// parse, reduce and the normal form, to the very tree it was written
+/// from, so that -s on it prints it again.
+std::string normal_text(const Node *reduced);
 
 } // namespace quorvex

@@ -325,10 +325,8 @@ TEST(Show, SimplifiedTextIsANormalForm) {
       replace_variables(&root, nullptr, &letters);
       reduce(root);
     }
-    bool done = false;
-    std::string text = normal_text(tree.get(), &done);
+    std::string text = normal_text(tree.get());
     SCOPED_TRACE(text);
-    EXPECT_TRUE(done);
     ++tried;
     int passes = 0;
     settled(tree.get(), passes);
@@ -382,9 +380,7 @@ TEST(Show, LongProductsOfALetterSettleAtOnce) {
     TreePtr tree(parsed(c.formula.c_str()));
     ASSERT_TRUE(tree);
     reduce(tree.get());
-    bool settled = false;
-    std::string text = normal_text(tree.get(), &settled);
-    EXPECT_TRUE(settled);
+    std::string text = normal_text(tree.get());
     // No letter is left twice among the factors: only squares and at most
     // one lone occurrence of each.
     for (const char *l = c.letters; *l; ++l) {
@@ -405,7 +401,7 @@ TEST(Show, LongProductsOfALetterSettleAtOnce) {
       {"u^2*u*u*u*u", "u^2*u^2*u^2"},
       {"2*u*u*u", "2*u*u^2"},
       {"u*u*u", "u*u^2"},
-      {"x*y*x*y*x", "x*y^2*x^2"},
+      {"x*y*x*y*x", "x*x^2*y^2"},
       {"u*(u*v)*v", "v^2*u^2"},
       {"(u+u*u*u)*u", "u*(u+u*u^2)"},
   };
@@ -414,6 +410,120 @@ TEST(Show, LongProductsOfALetterSettleAtOnce) {
     reduce(tree.get());
     EXPECT_EQ(normal_text(tree.get()), c.want) << c.formula;
   }
+}
+
+// Whether -s on `text` prints it again, and its normal form is the tree
+// that it reads back as.
+::testing::AssertionResult is_normal_text(const std::string &text) {
+  TreePtr back(parsed(text));
+  if (!back)
+    return ::testing::AssertionFailure() << "does not parse";
+  reduce(back.get());
+  if (show_formula(back.get()) != text)
+    return ::testing::AssertionFailure()
+           << "reads back as " << show_formula(back.get());
+  if (std::string again = normal_text(back.get()); again != text)
+    return ::testing::AssertionFailure() << "simplifies to " << again;
+  return ::testing::AssertionSuccess();
+}
+
+TEST(Show, NestedFormulasSettleInOneWalk) {
+  // Each level of these becomes 4*a two reductions after the level inside
+  // it, so that reducing the text again and again takes two passes a
+  // level; the normal form is built in one walk whatever the depth.
+  for (int levels : {0, 1, 2, 8, 9, 30, 200}) {
+    std::string formula = "2*(2*a)";
+    for (int i = 0; i < levels; ++i)
+      formula = "2*(2*a+(" + formula + "-4*a))";
+    TreePtr tree(parsed(formula));
+    ASSERT_TRUE(tree);
+    reduce(tree.get());
+    EXPECT_EQ(normal_text(tree.get()), "4*a") << levels;
+  }
+  const struct {
+    const char *formula, *want;
+  } kCases[] = {
+      // Chains hang to the left, as the parser builds them.
+      {"x+(y+z)", "x+y+z"},
+      {"(a*b)*(c*d)", "a*b*c*d"},
+      // Numbers that a first sort left apart fold.
+      {"x+(2+y)+3", "5+x+y"},
+      {"2*(2*x)+3*x", "7*x"},
+      {"x+y+x", "y+2*x"},
+      // Copies of one operand are gathered, wherever they stand.
+      {"(a-b)+(a-b)+2*(a-b)", "4*(a-b)"},
+      {"x*y+y*x", "2*x*y"},
+      {"x*y+z*w+x*y", "x*y+w*z+x*y"},
+      // A number stands where the tree of its text sorts: a minus sign in a
+      // sum is a product, a literal with an exponent comes after the other
+      // operators, a value without digits is a quotient.
+      {"x+-3", "x+-3"},
+      {"x*-3*y", "-3*x*y"},
+      {"-1.5E-7*x", "-x*1.5E-7"},
+      {"-1.5E-7*(x?1:2)", "-1.5E-7*(x?1:2)"},
+      {"1.5E-7*x+x", "1.00000015*x"},
+      {"x*1E300*1E300", "x*(9.332636185032190161E298/2^-1000)"},
+      {"(0/0)*x+y", "y+x*(0/0)"},
+  };
+  for (const auto &c : kCases) {
+    TreePtr tree(parsed(c.formula));
+    ASSERT_TRUE(tree) << c.formula;
+    reduce(tree.get());
+    std::string text = normal_text(tree.get());
+    EXPECT_EQ(text, c.want) << c.formula;
+    EXPECT_TRUE(is_normal_text(text)) << c.formula;
+  }
+}
+
+TEST(Show, NumbersOfEveryKindSettleWhereTheirTextSorts) {
+  // Values over the whole range, both signs, in every place of a chain
+  // where the text of a number changes where it sorts: plain, after a
+  // minus sign, with an exponent, as a quotient.
+  std::mt19937_64 rng(19);
+  const char *const kShapes[] = {
+      "N*x",     "N*x*y",           "N*(x?1:2)", "N*(x?1:2)*(y?1:2)",
+      "x+N",     "N+x*y",           "x*y+N",     "N/x+y+N",
+      "N*x+x",   "N*x+N*y+x",       "(x-y)*N",   "N*x*N+(x?N:y)",
+      "x^N*N*x", "N*(x+y)+N*(x+y)",
+  };
+  int tried = 0, failures = 0;
+  for (int i = 0; i < 4000; ++i) {
+    std::string formula = kShapes[i % std::size(kShapes)];
+    for (std::size_t at; (at = formula.find('N')) != std::string::npos;) {
+      long double v;
+      switch (rng() % 4) {
+      case 0: { // any bit pattern, subnormals included
+        std::uint64_t bits[2] = {rng(), rng() & 0x7FFF};
+        bits[0] |= (bits[1] & 0x7FFF) ? 1ull << 63 : 0;
+        std::memcpy(&v, bits, 10);
+        break;
+      }
+      case 1:
+        v = std::ldexp(static_cast<long double>(rng() % 2000000) / 1000,
+                       static_cast<int>(rng() % 160) - 80);
+        break;
+      case 2:
+        v = static_cast<long double>(rng() % 1000) / 8;
+        break;
+      default:
+        v = (rng() % 3) ? 1 : ((rng() % 2) ? 0 : kInf);
+        break;
+      }
+      if (rng() % 2)
+        v = -v;
+      formula.replace(at, 1, "(" + show_number(v) + ")");
+    }
+    TreePtr tree(parsed(formula));
+    ASSERT_TRUE(tree) << formula;
+    reduce(tree.get());
+    std::string text = normal_text(tree.get());
+    ++tried;
+    ::testing::AssertionResult normal = is_normal_text(text);
+    failures += !normal;
+    EXPECT_TRUE(normal) << formula << " -> " << text;
+  }
+  std::printf("%d formulas with numbers of every kind, %d not normal\n", tried,
+              failures);
 }
 
 TEST(Show, DeepTreesNeedNoDeepStack) {

@@ -1,0 +1,599 @@
+// The normal form that -s prints, built bottom-up in one walk.
+//
+// Reduction sorts the whole tree once and then applies its rules bottom-up,
+// so what it leaves is sorted as it was before the rules ran: x*x*y
+// becomes x^2*y, which the next reduction orders y*x^2; 2*(2*x) waits for
+// another sort to fold its numbers. Reducing the text again and again does
+// not settle in a bounded number of passes: in
+//   2*(2*a+(2*(2*a+(...(2*(2*a)-4*a)...))-4*a))
+// each level becomes 4*a two passes after the level inside it did, so that
+// k levels take 2k passes. The normal form is built instead, once reduction
+// has decided the prompts and the values:
+//
+// - A number takes the value its text reads back as (numeral.h), as soon
+//   as it is made, so that the rules see the values the text will have.
+// - An operator other than a sum or a product, and a conditional, once its
+//   operands are in normal form, takes the rules of reduction once: a rule
+//   that holds leaves an operand (in normal form) or a number; otherwise no
+//   rule holds there.
+// - A sum or product chain, once every operand of it is in normal form, is
+//   settled as a whole (settle_sum, settle_product): its numbers folded into
+//   one, its like terms gathered (sum) or its repeated letters squared pair
+//   by pair (product), and the operands that are left put in the order that
+//   the sort gives them once the text is read back, then hung as the parser
+//   builds a chain, ((a+b)+c)+d.
+//
+// Why the text of a tree in normal form, read back and reduced, gives that
+// tree again (and the normal form of it, then, is itself):
+//
+// - Reading the text back gives the tree, except that each number is the
+//   tree of its literal: a number for a plain literal, -1*m for a minus
+//   sign, m E e for an exponent, a quotient for 1/0, 0/0 and values beyond
+//   one literal. Reduction sorts before it folds them, so a number stands
+//   where the tree of its text sorts (syntax_of): in a sum a negative
+//   number is a product; in a product the -1 of a minus sign joins the
+//   chain. The order built here is that order.
+// - The sort changes nothing: in each chain the numbers come first, then
+//   the letters by letter, the operators by operator code, the
+//   conditionals, and an already ordered chain hung to the left is the
+//   sort's fixed point (every sub-chain is a prefix, already in order).
+// - Then no rule holds: in a chain hung to the left only the first two
+//   operands are the two operands of one node; every other node joins a
+//   chain to one operand, which can be neither equal to it nor a number.
+//   So a rule can only hold between the first two, or through gathering,
+//   which needs two like terms in one sum. The chain has at most one
+//   number (in a product a negative number that the sort would part is
+//   parted here: -1 first, its magnitude where the magnitude sorts, with
+//   a letter or operator between them), no zero in a sum, no zero or one
+//   in a product, a letter at most once (squares stand for the pairs), at
+//   most one like term of each letter in a sum, and first two operands
+//   that are not the same tree (the order within one operator code is
+//   free for the sort, and an equal second operand is exchanged for one
+//   that differs; copies that fill the whole group are gathered, T+T to
+//   2*T). Elsewhere the rules hold nowhere: at an operator that is not a
+//   chain and at a conditional they were applied once, and what a rule
+//   leaves there, an operand or a number, is in normal form already.
+// - The tree of each literal folds to the number it was written from.
+//
+// So reduction leaves the tree read back as it is, and this walk, which
+// finds no number to fold, no like terms, no repeated letter, chains hung
+// to the left and in order, leaves it too: -s on the text prints the text.
+//
+// Cost: each node is met once by the walk and each chain operand once by
+// the settling of its chain, which sorts it (O(k log k), none when in
+// order). Comparing two operands for equality counts the smaller and
+// compares only equal sizes, and an operand compared whole is in a group
+// with a copy of itself, so that each node is compared at most log2 n
+// times over the whole walk (each time the compared operand around it is
+// at least twice as large). Gathering copies changes a group into one
+// operand and can repeat only while groups merge, at most once per
+// operator code. O(n log n) in all, and no pass is repeated.
+#include "normal.h"
+
+#include "numeral.h"
+#include "ops.h"
+#include "order.h"
+#include "rules.h"
+#include "scratch.h"
+#include "text.h"
+#include "walk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace quorvex {
+
+namespace {
+
+// How the text of a number reads back, which decides where the sort puts
+// it: a plain literal, a minus sign before a plain literal or before one
+// with an exponent, a literal with an exponent, or a quotient.
+enum class Syntax { plain, negative, negative_exponent, exponent, quotient };
+
+Syntax syntax_of(long double v) {
+  const std::string &text = numeral_in_place(v).text;
+  if (text.find('/') != std::string::npos)
+    return Syntax::quotient;
+  bool exponent = text.find('E') != std::string::npos;
+  if (text[0] == '-')
+    return exponent ? Syntax::negative_exponent : Syntax::negative;
+  return exponent ? Syntax::exponent : Syntax::plain;
+}
+
+void to_numeral(Node *n) {
+  n->data.value = numeral_in_place(n->data.value).value;
+}
+
+// The nodes of `n`, counted up to `limit`.
+std::size_t count_up_to(const Node *n, std::size_t limit) {
+  std::size_t count = 0;
+  walk<struct CountTag>(n, [&](const Node *, Event e, const Node *, int) {
+    if (e != ENTER)
+      return NEXT;
+    return ++count >= limit ? STOP : NEXT;
+  });
+  return count;
+}
+
+// Whether two operands are the same tree, as reduction judges it: of equal
+// size and equal text. The sizes are counted in steps, so that the cost is
+// that of the smaller operand.
+bool same_trees(const Node *a, const Node *b) {
+  for (std::size_t limit = 16;; limit *= 4) {
+    std::size_t ca = count_up_to(a, limit), cb = count_up_to(b, limit);
+    if (ca < limit || cb < limit) {
+      if (ca != cb)
+        return false;
+      break;
+    }
+  }
+  return cmp_trees(a, b) == 1;
+}
+
+bool same_hook(RuleContext *, const Node *a, const Node *b) {
+  return same_trees(a, b);
+}
+// Only the rule of a sum gathers, and sums are settled as chains here.
+void no_gather(RuleContext *, Node *) {}
+
+// An operand of a chain as it is settled, with its place in the order: its
+// rank (number, letter, operator, conditional), within that the letter or
+// the operator code (a number whose text reads as an operator first among
+// the operators of that code), and the order in which it came.
+struct Item {
+  Node *node;
+  std::uint32_t key;
+  std::size_t order;
+};
+
+constexpr std::uint32_t kFront = 0; // the number that stands first
+
+constexpr std::uint32_t rank_key(std::uint32_t rank, std::uint32_t within) {
+  return rank << 12 | within;
+}
+constexpr std::uint32_t operator_key(std::int32_t code, bool number) {
+  return rank_key(2, static_cast<std::uint32_t>(code) * 2 + (number ? 0 : 1));
+}
+constexpr std::uint32_t rank_of(std::uint32_t key) { return key >> 12; }
+
+std::uint32_t key_of(const Node *n) {
+  switch (kind_of(n)) {
+  case Kind::variable:
+    return rank_key(1, static_cast<std::uint32_t>(
+                           static_cast<signed char>(n->data.name) + 128));
+  case Kind::operator_:
+    return operator_key(n->data.op.operator_, false);
+  case Kind::number:
+    return kFront;
+  case Kind::conditional:
+  case Kind::invalid:
+    break;
+  }
+  return rank_key(3, 0);
+}
+
+// Where a number stands among the operands of a chain of `op` once its
+// text is read back: first, as a number, or first among the operators
+// of the code its text reads as. A minus sign makes a product, which in a
+// product joins the chain (settle_product parts it where it must).
+std::uint32_t number_key(long double v, std::int32_t op) {
+  switch (syntax_of(v)) {
+  case Syntax::plain:
+    return kFront;
+  case Syntax::negative:
+  case Syntax::negative_exponent:
+    if (op == OP_ADD)
+      return operator_key(OP_MUL, true);
+    return syntax_of(v) == Syntax::negative ? kFront
+                                            : operator_key(OP_EXP10, true);
+  case Syntax::exponent:
+    return operator_key(OP_EXP10, true);
+  case Syntax::quotient:
+    break;
+  }
+  return operator_key(OP_DIV, true);
+}
+
+// The result of a chain whose operands are all gone but one number.
+bool only_number(std::vector<Item> &items, long double &value) {
+  if (items.size() != 1 || !is_number(items[0].node))
+    return false;
+  value = items[0].node->data.value;
+  delete_node(items[0].node);
+  items.clear();
+  return true;
+}
+
+bool before(const Item &a, const Item &b) {
+  return a.key != b.key ? a.key < b.key : a.order < b.order;
+}
+
+constexpr std::uint32_t kKeys = 4 << 12;
+
+void put_in_order(std::vector<Item> &items) {
+  if (std::is_sorted(items.begin(), items.end(), before)) {
+  } else if (items.size() < 512) {
+    std::sort(items.begin(), items.end(), before);
+  } else {
+    // A long chain has few distinct keys: counted, in one pass each way,
+    // the order of arrival kept within a key.
+    Scratch<std::size_t, struct KeyCountsTag> counts;
+    counts->assign(kKeys + 1, 0);
+    for (const Item &it : items)
+      ++(*counts)[it.key + 1];
+    for (std::uint32_t k = 0; k < kKeys; ++k)
+      (*counts)[k + 1] += (*counts)[k];
+    Scratch<Item, struct SortedItemsTag> sorted;
+    sorted->resize(items.size());
+    for (const Item &it : items) // already in order of arrival
+      (*sorted)[(*counts)[it.key]++] = it;
+    items.swap(*sorted);
+  }
+  for (std::size_t i = 0; i < items.size(); ++i)
+    items[i].order = i;
+}
+
+// Folds the numbers among `ops` into one, in their order, with the operator
+// `code`; the others stay in `ops`. Returns the number, as its text reads
+// back, or null.
+Node *fold_numbers(std::vector<Node *> &ops, std::int32_t code) {
+  Node *number = nullptr;
+  std::size_t kept = 0;
+  for (Node *x : ops) {
+    if (!is_number(x)) {
+      ops[kept++] = x;
+      continue;
+    }
+    if (!number) {
+      number = x;
+      continue;
+    }
+    number->data.value = apply_code(code, number->data.value, x->data.value);
+    delete_node(x);
+  }
+  ops.resize(kept);
+  if (number)
+    to_numeral(number);
+  return number;
+}
+
+// Hangs `items` in their order from `head` as the parser builds a chain of
+// `op`, ((a op b) op c)..., taking chain nodes from `spare` and releasing
+// those left over. A single operand takes the head's place.
+void hang(Node *head, std::int32_t op, const std::vector<Item> &items,
+          std::vector<Node *> &spare) {
+  if (items.size() == 1) {
+    for (Node *s : spare)
+      delete_node(s);
+    take_over(head, items[0].node);
+    return;
+  }
+  Node *below = items[0].node;
+  for (std::size_t i = 1; i < items.size(); ++i) {
+    Node *n = head;
+    if (i + 1 < items.size()) {
+      if (spare.empty()) {
+        n = new_coded_operator_node(op);
+      } else {
+        n = spare.back();
+        spare.pop_back();
+      }
+    }
+    n->type = TYPE_OPERATOR;
+    n->data.op.operator_ = op;
+    set_childs(n, below, items[i].node);
+    below = n;
+  }
+  for (Node *s : spare)
+    delete_node(s);
+}
+
+// What settling a chain's operands gives: a number, when nothing else is
+// left, or the operands in order.
+struct Settled {
+  bool number;
+  long double value;
+};
+
+Settled settle_product(std::vector<Node *> &ops, std::vector<Item> &items);
+
+// A new chain of `op` of `items` (at least one), as a tree of its own.
+Node *new_chain(std::int32_t op, const std::vector<Item> &items) {
+  if (items.size() == 1)
+    return items[0].node;
+  Node *head = new_coded_operator_node(op);
+  Scratch<Node *, struct NewChainSpareTag> spare;
+  hang(head, op, items, *spare);
+  return head;
+}
+
+// The product of `ops` in normal form, as a tree of its own (a number when
+// nothing else is left).
+Node *new_product(std::vector<Node *> &ops) {
+  Scratch<Item, struct NewProductTag> items;
+  Settled s = settle_product(ops, *items);
+  if (s.number) {
+    Node *n = new_number_node(0);
+    n->data.value = s.value;
+    to_numeral(n);
+    return n;
+  }
+  return new_chain(OP_MUL, *items);
+}
+
+// The operands of a product, in normal form, each already in normal form
+// and none a product itself: the numbers folded into one (a product with
+// zero is zero, a factor one leaves), each repeated letter squared pair by
+// pair, the rest in the order of the sort. The nodes of `ops` are the
+// items' or released.
+Settled settle_product(std::vector<Node *> &ops, std::vector<Item> &items) {
+  items.clear();
+  Node *number = fold_numbers(ops, OP_MUL);
+  if (number && number->data.value == 0) {
+    for (Node *x : ops)
+      delete_tree(x);
+    delete_node(number);
+    return {true, 0};
+  }
+  if (number && number->data.value == 1) {
+    delete_node(number);
+    number = nullptr;
+  }
+  // The first of each pair of a letter becomes the square, in the place of
+  // that letter's first occurrence; the second leaves.
+  constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t open[256];
+  for (Node *x : ops)
+    if (is_variable(x))
+      open[static_cast<unsigned char>(x->data.name)] = kNone;
+  bool others = false; // a letter or an operator among the factors
+  for (Node *x : ops) {
+    others = others || is_variable(x) || x->type == TYPE_OPERATOR;
+    if (!is_variable(x)) {
+      items.push_back({x, key_of(x), items.size()});
+      continue;
+    }
+    std::size_t &first = open[static_cast<unsigned char>(x->data.name)];
+    if (first == kNone) {
+      first = items.size();
+      items.push_back({x, key_of(x), items.size()});
+      continue;
+    }
+    Item &it = items[first];
+    it.node = set_childs(new_coded_operator_node(OP_POW), it.node,
+                         new_number_node(2));
+    it.key = operator_key(OP_POW, false);
+    delete_node(x);
+    first = kNone;
+  }
+  if (number) {
+    std::uint32_t key = number_key(number->data.value, OP_MUL);
+    // Read back, the -1 of a minus sign before a literal with an exponent
+    // sorts first and the literal after the letters and operators, which
+    // then stand between them: so they are parted. With only conditionals
+    // beside, the two meet first and fold again.
+    if (syntax_of(number->data.value) == Syntax::negative_exponent) {
+      if (others) {
+        number->data.value = -number->data.value;
+        items.push_back({new_number_node(-1), kFront, items.size()});
+      } else {
+        key = kFront;
+      }
+    }
+    items.push_back({number, key, items.size()});
+  }
+  long double v = 1;
+  if (items.empty() || only_number(items, v))
+    return {true, v};
+  put_in_order(items);
+  return {false, 0};
+}
+
+// Gathers the copies of `items[0]`, all the operands of its key, into one
+// product m*T in normal form, in the place of the first.
+void gather_copies(std::vector<Item> &items) {
+  std::uint32_t key = items[0].key;
+  std::size_t copies = 1;
+  while (copies < items.size() && items[copies].key == key)
+    ++copies;
+  Node *t = items[0].node;
+  Scratch<Node *, struct CopiesTag> factors;
+  factors->push_back(new_number_node(0));
+  (*factors)[0]->data.value = static_cast<long double>(copies);
+  to_numeral((*factors)[0]);
+  if (is_chain_node(t, OP_MUL)) {
+    Scratch<Node *, struct CopyNodesTag> nodes;
+    walk_chain(
+        t, OP_MUL, [&](Node *, Node **slot) { factors->push_back(*slot); },
+        [&](Node *n, Shape) { nodes->push_back(n); });
+    for (Node *n : *nodes)
+      delete_node(n);
+  } else {
+    factors->push_back(t);
+  }
+  for (std::size_t i = 1; i < copies; ++i)
+    delete_tree(items[i].node);
+  Node *product = new_product(*factors);
+  items.erase(items.begin() + 1, items.begin() + static_cast<long>(copies));
+  items[0].node = product;
+  items[0].key = key_of(product);
+}
+
+// The operands of a sum, in normal form, each already in normal form and
+// none a sum itself: the numbers folded into one (a zero leaves), the like
+// terms of each letter, its lone occurrences and simple products k*x,
+// gathered into one, the rest in the order of the sort, and the first two
+// not the same tree. The nodes of `ops` are the items' or released.
+Settled settle_sum(std::vector<Node *> &ops, std::vector<Item> &items) {
+  items.clear();
+  Node *number = fold_numbers(ops, OP_ADD);
+  if (number && number->data.value == 0) {
+    delete_node(number);
+    number = nullptr;
+  }
+  // Like terms: how many a letter has; where the first of a letter with
+  // more than one stands and the sum of their numbers, in their order.
+  auto letter_of = [](const Node *x) -> int {
+    if (is_variable(x))
+      return static_cast<unsigned char>(x->data.name);
+    if (is_simple_product(x))
+      return static_cast<unsigned char>(product_variable(x)->data.name);
+    return -1;
+  };
+  auto weight = [](const Node *x) -> long double {
+    return is_variable(x) ? 1 : product_number(x)->data.value;
+  };
+  std::size_t terms[256];
+  for (Node *x : ops)
+    if (int l = letter_of(x); l >= 0)
+      terms[l] = 0;
+  for (Node *x : ops)
+    if (int l = letter_of(x); l >= 0)
+      ++terms[l];
+  constexpr std::size_t kNone = ~std::size_t{0};
+  std::size_t first[256];
+  long double weights[256];
+  bool gathered = false;
+  for (Node *x : ops) {
+    int l = letter_of(x);
+    if (l < 0 || terms[l] < 2) {
+      items.push_back({x, key_of(x), items.size()});
+      continue;
+    }
+    if (terms[l] != kNone) {
+      terms[l] = kNone; // the first one met
+      first[l] = items.size();
+      weights[l] = weight(x);
+      items.push_back({x, 0, items.size()});
+      gathered = true;
+      continue;
+    }
+    weights[l] += weight(x);
+    delete_tree(x);
+  }
+  if (gathered) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      Item it = items[i];
+      int l = letter_of(it.node);
+      if (l >= 0 && terms[l] == kNone && first[l] == i) {
+        char name = static_cast<char>(l);
+        delete_tree(it.node);
+        Node *k = new_number_node(0);
+        k->data.value = weights[l];
+        to_numeral(k);
+        if (k->data.value == 0) {
+          delete_node(k);
+          continue;
+        }
+        Scratch<Node *, struct TermTag> factors;
+        factors->push_back(k);
+        factors->push_back(new_variable_node(name));
+        it.node = new_product(*factors);
+        it.key = key_of(it.node);
+      }
+      items[kept++] = it;
+    }
+    items.resize(kept);
+  }
+  if (number)
+    items.push_back(
+        {number, number_key(number->data.value, OP_ADD), items.size()});
+  if (items.empty())
+    return {true, 0};
+  put_in_order(items);
+  // T+T: the first two, operators or conditionals of one key, must differ.
+  while (items.size() >= 2 && rank_of(items[0].key) >= 2 &&
+         items[1].key == items[0].key && !is_number(items[0].node) &&
+         !is_number(items[1].node) &&
+         same_trees(items[0].node, items[1].node)) {
+    std::size_t other = 2;
+    while (other < items.size() && items[other].key == items[0].key &&
+           (is_number(items[other].node) ||
+            same_trees(items[0].node, items[other].node)))
+      ++other;
+    if (other < items.size() && items[other].key == items[0].key) {
+      std::swap(items[1], items[other]);
+      for (std::size_t i = 0; i < items.size(); ++i)
+        items[i].order = i;
+      break;
+    }
+    gather_copies(items);
+    put_in_order(items);
+  }
+  long double v = 0;
+  if (only_number(items, v))
+    return {true, v};
+  return {false, 0};
+}
+
+// Settles the chain of `op` whose head is `head`, every operand of it in
+// normal form already. A chain that is in normal form is left as it is.
+void settle_chain(Node *head, std::int32_t op) {
+  Scratch<Node *, struct ChainOperandsTag> ops;
+  Scratch<Node *, struct ChainSpareTag> spare;
+  bool to_the_left = true, complete = true;
+  walk_chain(
+      head, op,
+      [&](Node *, Node **slot) {
+        complete = complete && *slot;
+        ops->push_back(*slot);
+      },
+      [&](Node *n, Shape shape) {
+        if (n != head)
+          spare->push_back(n);
+        to_the_left = to_the_left && (shape == LEFT_CHAIN || shape == NO_CHAIN);
+      });
+  if (!complete)
+    return;
+  Scratch<Node *, struct ChainWasTag> was;
+  *was = *ops;
+  Scratch<Item, struct ChainItemsTag> items;
+  Settled s =
+      op == OP_ADD ? settle_sum(*ops, *items) : settle_product(*ops, *items);
+  if (s.number) {
+    for (Node *n : *spare)
+      delete_node(n);
+    become_number(head, s.value);
+    to_numeral(head);
+    return;
+  }
+  if (to_the_left && items->size() == was->size()) {
+    bool same = true;
+    for (std::size_t i = 0; same && i < was->size(); ++i)
+      same = (*items)[i].node == (*was)[i];
+    if (same)
+      return;
+  }
+  hang(head, op, *items, *spare);
+}
+
+} // namespace
+
+void normal_form(Node *root) {
+  if (!root)
+    return;
+  walk<struct NormalFormTag>(root, [](Node *n, Event e, Node *parent, int) {
+    if (e == ENTER) {
+      if (is_number(n))
+        to_numeral(n);
+      return NEXT;
+    }
+    if (e != LEAVE || arity_of(n) == 0)
+      return NEXT;
+    if (n->type == TYPE_OPERATOR &&
+        (n->data.op.operator_ == OP_ADD || n->data.op.operator_ == OP_MUL)) {
+      // A chain is settled from its head, once all its operands are.
+      if (!is_chain_node(parent, n->data.op.operator_))
+        settle_chain(n, n->data.op.operator_);
+      return NEXT;
+    }
+    apply_rules(n, RuleHooks{same_hook, no_gather, nullptr});
+    if (is_number(n))
+      to_numeral(n);
+    return NEXT;
+  });
+}
+
+} // namespace quorvex
