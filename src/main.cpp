@@ -122,7 +122,7 @@ private:
         replace_variables(&root, nullptr, &options_.given, transcript);
         reduce(root);
       }
-      simplified += normal_text(root);
+      simplified += normal_text_of(root);
       return true;
     }
     if (!replace_variables(&root, stdin, &options_.given, transcript))

@@ -150,8 +150,12 @@ std::string show_formula(const Node *root) {
 
 std::string normal_text(const Node *reduced) {
   TreePtr tree(copy_tree(reduced));
-  normal_form(tree.get());
-  return show_formula(tree.get());
+  return normal_text_of(tree.get());
+}
+
+std::string normal_text_of(Node *reduced) {
+  normal_form(reduced);
+  return show_formula(reduced);
 }
 
 } // namespace quorvex

@@ -25,5 +25,8 @@ std::string show_number(long double v);
 /// parse, reduce and the normal form, to the very tree it was written
 /// from, so that -s on it prints it again.
 std::string normal_text(const Node *reduced);
+/// The same for a tree that is not needed afterwards: brings `reduced`
+/// itself to its normal form, which spares copying it.
+std::string normal_text_of(Node *reduced);
 
 } // namespace quorvex
