@@ -441,7 +441,8 @@ TEST(Show, NestedFormulasSettleInOneWalk) {
     EXPECT_EQ(normal_text(tree.get()), "4*a") << levels;
   }
   const struct {
-    const char *formula, *want;
+    const char *formula;
+    std::string want;
   } kCases[] = {
       // Chains hang to the left, as the parser builds them.
       {"x+(y+z)", "x+y+z"},
@@ -462,7 +463,9 @@ TEST(Show, NestedFormulasSettleInOneWalk) {
       {"-1.5E-7*x", "-x*1.5E-7"},
       {"-1.5E-7*(x?1:2)", "-1.5E-7*(x?1:2)"},
       {"1.5E-7*x+x", "1.00000015*x"},
-      {"x*1E300*1E300", "x*(9.332636185032190161E298/2^-1000)"},
+      // (the quotient's own text is the number writer's)
+      {"x*1E300*1E300",
+       "x*(" + show_number(static_cast<long double>(1E300) * 1E300) + ")"},
       {"(0/0)*x+y", "y+x*(0/0)"},
   };
   for (const auto &c : kCases) {
