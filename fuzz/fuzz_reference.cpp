@@ -112,7 +112,11 @@ struct Pipeline {
   long double (*calculate)(const Node *);
 };
 
-Node *parse_product(const std::string &text) { return quorvex::parse(text); }
+// Whether the tree of the program's last parse holds a letter.
+bool parsed_letters = false;
+Node *parse_product(const std::string &text) {
+  return quorvex::parse(text, parsed_letters);
+}
 Node *parse_reference(const std::string &text) {
   return reference::parse(text.c_str());
 }
@@ -134,6 +138,10 @@ struct Outcome {
   std::string line;     // the result line as the driver prints it
   std::string bits;     // the value's ten bytes
   std::size_t consumed; // the bytes of answers read
+  // For the program, the value's bits as the driver takes them: a tree
+  // without letters, or one whose letters all have values, is evaluated
+  // with its chains sorted as they are reached, not reduced again.
+  std::string driven;
 };
 
 // Runs `formula` through `p` as the driver does; the answers stop before one
@@ -153,6 +161,13 @@ Outcome run(const Pipeline &p, const std::string &formula,
   }
   o.parsed = reference::bracketed(tree.get());
   o.unfolded = reference::value_bits(p.calculate(tree.get()));
+  bool product = &p == &kProduct, letters = parsed_letters;
+  auto drive = [&o](const Node *t) {
+    o.driven = reference::value_bits(
+        quorvex::calculate_sorted_and_delete(copy_tree(t)));
+  };
+  if (product && !letters)
+    drive(tree.get());
   if (fuzz::take_census(tree.get()).nodes > kMaxNodes)
     return o;
   p.reduce(tree.get());
@@ -172,6 +187,8 @@ Outcome run(const Pipeline &p, const std::string &formula,
     o.prompts += "|unanswered";
     return o;
   }
+  if (product && letters)
+    drive(root);
   p.reduce(root);
   o.second = reference::bracketed(root);
   long double value = p.calculate(root);
@@ -224,5 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   compare("tree after the second reduction", program.second, reference.second);
   compare("result line", program.line, reference.line);
   compare("value's bits", program.bits, reference.bits);
+  if (!program.driven.empty() && !reference.bits.empty())
+    compare("value as the driver takes it", program.driven, reference.bits);
   return 0;
 }
