@@ -68,22 +68,29 @@ struct Pass {
   std::vector<Node *> nodes;                  // the items
   std::vector<bool> replaced;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> inserted;
-  std::size_t first_items; // those of the tree as the pass began
+  std::size_t first_items = 0; // those of the tree as the pass began
 
-  explicit Pass(std::vector<Node *> &&variables)
-      : nodes(std::move(variables)), replaced(nodes.size()),
-        first_items(nodes.size()) {
-    std::fill(std::begin(turn_of), std::end(turn_of), -1);
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      int &turn = turn_of[static_cast<unsigned char>(nodes[i]->data.name)];
-      if (turn < 0) {
-        turn = static_cast<int>(letters.size());
-        letters += nodes[i]->data.name;
-        at.emplace_back();
-      }
-      at[static_cast<std::size_t>(turn)].push_back(
-          static_cast<std::uint32_t>(i));
+  Pass() { std::fill(std::begin(turn_of), std::end(turn_of), -1); }
+  explicit Pass(const std::vector<Node *> &variables) : Pass() {
+    for (Node *v : variables)
+      add_first(v);
+  }
+
+  // Adds a variable of the tree as the pass begins, in the order of the
+  // formula; the first pass adds them as the walk meets them, while their
+  // records are at hand.
+  void add_first(Node *v) {
+    int &turn = turn_of[static_cast<unsigned char>(v->data.name)];
+    if (turn < 0) {
+      turn = static_cast<int>(letters.size());
+      letters += v->data.name;
+      at.emplace_back();
     }
+    at[static_cast<std::size_t>(turn)].push_back(
+        static_cast<std::uint32_t>(nodes.size()));
+    nodes.push_back(v);
+    replaced.push_back(false);
+    first_items = nodes.size();
   }
 
   // Adds a variable that an answer put in; `turn` is the letter being
@@ -140,13 +147,6 @@ struct Pass {
   }
 };
 
-std::vector<Node *> find_variables(Node *root) {
-  std::vector<Node *> found;
-  each_variable<struct FindVariablesTag>(
-      root, [&found](Node *n) { found.push_back(n); });
-  return found;
-}
-
 // Overwrites the occurrence `n` with its own copy of `value`.
 void replace(Node *n, const Node *value) {
   if (value->type == TYPE_NUMBER || value->type == TYPE_VARIABLE)
@@ -183,9 +183,10 @@ bool replace_variables(Node **root, std::FILE *in, const GivenValues *given,
   // the order of the formula, so that all passes together cost the nodes
   // they put in, not the size of the tree each time.
   bool skipped[256] = {};
-  std::vector<Node *> variables = find_variables(*root);
-  while (!variables.empty()) {
-    Pass pass(std::move(variables));
+  Pass pass;
+  each_variable<struct FindVariablesTag>(
+      *root, [&pass](Node *n) { pass.add_first(n); });
+  while (!pass.nodes.empty()) {
     for (std::size_t turn = 0; turn < pass.letters.size(); ++turn) {
       char letter = pass.letters[turn];
       // A given answer stands for the text typed at the prompt.
@@ -231,7 +232,7 @@ bool replace_variables(Node **root, std::FILE *in, const GivenValues *given,
         pass.end_answer(i);
       }
     }
-    variables = pass.left(skipped);
+    pass = Pass(pass.left(skipped));
   }
   return true;
 }
