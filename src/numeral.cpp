@@ -170,20 +170,36 @@ long double scaled(long double v, int k) {
 
 // The decimal digits of a positive finite value: v is about
 // (whole + fraction) * 10^(exponent - 18), with 10^18 <= whole < 10^19.
+// `integer` is v's integer part where v is below 2^64.
 struct Expansion {
   std::uint64_t whole;
   long double fraction;
   int exponent;
+  std::uint64_t integer;
 };
+
+// The significand and the biased exponent of a long double, without its
+// sign. Each value's bits are read once and handed on: reading them back
+// from the store of an 80-bit value costs more than the loads themselves.
+struct Bits {
+  std::uint64_t significand;
+  int biased;
+};
+
+Bits bits_of(long double v) {
+  unsigned char bytes[10];
+  std::memcpy(bytes, &v, sizeof bytes);
+  Bits b;
+  std::memcpy(&b.significand, bytes, sizeof b.significand);
+  b.biased = (bytes[9] & 0x7f) << 8 | bytes[8];
+  return b;
+}
 
 // The binary exponent of a positive finite value, as frexp gives it, read
 // from its bits rather than through a call of the C library.
-int binary_exponent(long double v) {
-  unsigned char bytes[10];
-  std::memcpy(bytes, &v, sizeof bytes);
-  int biased = (bytes[9] & 0x7f) << 8 | bytes[8];
-  if (biased != 0)
-    return biased - 16382;
+int binary_exponent(long double v, Bits b) {
+  if (b.biased != 0)
+    return b.biased - 16382;
   int e = 0;
   std::frexp(v, &e); // a subnormal
   return e;
@@ -198,23 +214,22 @@ struct WholePart {
   bool exact;
 };
 
-WholePart whole_part(long double v) {
-  unsigned char bytes[10];
-  std::memcpy(bytes, &v, sizeof bytes);
-  std::uint64_t significand;
-  std::memcpy(&significand, bytes, sizeof significand);
-  int shift = 16383 + 63 - ((bytes[9] & 0x7f) << 8 | bytes[8]);
+WholePart whole_part(Bits b) {
+  int shift = 16383 + 63 - b.biased;
   if (shift <= 0)
-    return {significand, true};
+    return {b.significand, true};
   if (shift >= 64)
-    return {0, significand == 0};
-  return {significand >> shift,
-          (significand & ((std::uint64_t{1} << shift) - 1)) == 0};
+    return {0, b.significand == 0};
+  return {b.significand >> shift,
+          (b.significand & ((std::uint64_t{1} << shift) - 1)) == 0};
 }
 
-Expansion expand(long double v) {
-  int exponent = static_cast<int>(
-      std::floor((binary_exponent(v) - 1) * 0.30102999566398119521));
+Expansion expand(long double v, Bits b) {
+  // floor((binary exponent - 1) * log10(2)), or one less: 1262611 / 2^22
+  // is a little below log10(2); the scale below settles it.
+  int scaled_down = (binary_exponent(v, b) - 1) * 1262611;
+  int exponent = scaled_down >= 0 ? scaled_down >> 22
+                                  : -((-scaled_down + (1 << 22) - 1) >> 22);
   long double w = scaled(v, 18 - exponent);
   if (w < 1e18L) {
     --exponent;
@@ -229,9 +244,12 @@ Expansion expand(long double v) {
     w = 1e18L;
   if (w >= 1e19L)
     w = 1e19L - 1;
-  std::uint64_t whole = whole_part(w).whole;
-  return {whole, w - static_cast<long double>(whole), exponent};
+  std::uint64_t whole = whole_part(bits_of(w)).whole;
+  return {whole, w - static_cast<long double>(whole), exponent,
+          whole_part(b).whole};
 }
+
+Expansion expand(long double v) { return expand(v, bits_of(v)); }
 
 constexpr PowersOfTen<std::uint64_t, 20> kPowersOfTen;
 
@@ -607,7 +625,7 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
   }
   // Its integer part is v's own, unless the expansion rounded up into it.
   if (prefix && own_known && x < kOwnDigits - 1 &&
-      (x < 0 ? v < 1 : floors[x + 1] == whole_part(v).whole))
+      (x < 0 ? v < 1 : floors[x + 1] == e.integer))
     *prefix = own_sum;
   return false;
 }
@@ -618,7 +636,7 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
 // the text is the closest from below in any case.
 bool built_plain(long double v, const Expansion &e, Text &out,
                  long double known = NAN) {
-  std::uint64_t whole = whole_part(v).whole;
+  std::uint64_t whole = e.integer;
   long double sum = static_cast<double>(whole);
   Text t;
   int significant = 0;
@@ -751,8 +769,7 @@ constexpr int kWideMantissa = 15;
 // (the reader errs by far less than one unit of its 15th digit). So its
 // numeral needs no search; every other value takes the general steps, as
 // the folded constants of bench/'s formula_file do.
-bool whole_number_text(long double v, Text &out) {
-  std::uint64_t whole = whole_part(v).whole;
+bool whole_number_text(long double v, std::uint64_t whole, Text &out) {
   int zeros = 0;
   while (whole % 10 == 0) {
     whole /= 10;
@@ -781,10 +798,11 @@ bool whole_number_text(long double v, Text &out) {
 }
 
 // Steps 1 and 2 for a positive value within the range of one literal.
-bool literal_text(long double v, Text &out) {
-  if (v < 0x1p53L && whole_part(v).exact)
-    return whole_number_text(v, out);
-  Expansion e = expand(v);
+bool literal_text(long double v, Bits b, Text &out) {
+  WholePart whole = whole_part(b);
+  if (v < 0x1p53L && whole.exact)
+    return whole_number_text(v, whole.whole, out);
+  Expansion e = expand(v, b);
   long double prefix = NAN;
   if (nearest_text(v, e, out, false, &prefix))
     return true;
@@ -823,7 +841,7 @@ struct Written {
   int factors;
 };
 
-Written magnitude(long double v, int depth);
+Written magnitude(long double v, Bits b, int depth);
 
 // A positive value beyond the range of one literal: a value w in range
 // times 2^kUpStep `factors` times (or 2^-kDownStep, -factors times), which
@@ -837,7 +855,8 @@ Written spread(long double v, int binary, int depth) {
   // The depth goes on, so that no arithmetic that differs from long
   // double's (as a memory checker's, in 64 bits) can move a value out of
   // range and back without end.
-  int inner = binary_exponent(w);
+  Bits b = bits_of(w);
+  int inner = binary_exponent(w, b);
   if (inner > kLiteralRange || inner <= -kLiteralRange) {
     Written odd; // only where ldexp is not exact: no text to spread
     odd.text.add("0", 1);
@@ -845,7 +864,7 @@ Written spread(long double v, int binary, int depth) {
     odd.factors = 0;
     return odd;
   }
-  Written n = magnitude(w, depth);
+  Written n = magnitude(w, b, depth);
   // Each partial quotient is exact, so the reader's quotient rounds once,
   // as this product does.
   n.value = std::ldexp(n.value, shift);
@@ -853,31 +872,31 @@ Written spread(long double v, int binary, int depth) {
   return n;
 }
 
-Written magnitude(long double v, int depth) {
-  int binary = binary_exponent(v);
+Written magnitude(long double v, Bits b, int depth) {
+  int binary = binary_exponent(v, b);
   Written n;
   n.value = v;
   n.factors = 0;
   if (binary > kLiteralRange || binary <= -kLiteralRange) {
     if (binary <= kEdgeHigh && binary > kEdgeLow &&
-        nearest_text(v, expand(v), n.text, true))
+        nearest_text(v, expand(v, b), n.text, true))
       return n;
     n = spread(v, binary, depth);
     if (n.value != v && depth < 2 && std::isfinite(n.value) && n.value != 0) {
       // The moved value must be written by the same text.
-      Written again = magnitude(n.value, depth + 1);
+      Written again = magnitude(n.value, bits_of(n.value), depth + 1);
       if (again.value == n.value)
         return again;
     }
     return n;
   }
-  if (literal_text(v, n.text))
+  if (literal_text(v, b, n.text))
     return n;
   // Step 3: no text tried reaches v; the closest one tried from below
   // stands for it, and the value it reads as is written instead.
   n.value = literal_value(n.text.c_str());
   if (depth < 2 && std::isfinite(n.value) && n.value != 0) {
-    Written again = magnitude(n.value, depth + 1);
+    Written again = magnitude(n.value, bits_of(n.value), depth + 1);
     if (again.value == n.value)
       return again;
   }
@@ -928,11 +947,12 @@ const Numeral &numeral_in_place(long double v) {
   if (slot.used && std::memcmp(slot.key, key, sizeof key) == 0)
     return slot.numeral;
   Numeral &n = slot.numeral;
+  Bits bits{mantissa, (key[9] & 0x7f) << 8 | key[8]}; // those of |v|
   if (std::isinf(v)) {
     n = {v > 0 ? "1/0" : "-1/0", v, true};
   } else if (v == 0) {
     n = {std::signbit(v) ? "-0" : "0", v, false};
-  } else if (WholePart whole = whole_part(std::fabs(v));
+  } else if (WholePart whole = whole_part(bits);
              std::fabs(v) < 0x1p53L && whole.exact && whole.whole % 10 != 0) {
     // What whole_number_text writes for an integer without trailing zeros:
     // its digits, which no exponent form undercuts.
@@ -945,7 +965,7 @@ const Numeral &numeral_in_place(long double v) {
     n.value = v;
     n.compound = false;
   } else {
-    Written w = magnitude(std::fabs(v), 0);
+    Written w = magnitude(std::fabs(v), bits, 0);
     n.text.clear();
     if (v < 0)
       n.text += '-';
