@@ -415,38 +415,41 @@ bool has_integer_form(const Digits &d) {
 }
 
 // The forms of `d` that read back as v, each read from its text: for
-// digits that carried, whose texts share nothing with the digits at hand.
-// With `zeros_only`, only the integer that keeps the trailing zeros of
-// `count` digits is read: the other forms are those of a shorter count.
-bool read_forms(const Digits &d, int count, long double v,
-                std::uint64_t distance, const Reach &reach, bool zeros_only,
-                Text &out) {
+// digits that carried into a new first digit at count 1, whose texts share
+// nothing with the digits at hand.
+bool read_forms(const Digits &d, long double v, std::uint64_t distance,
+                const Reach &reach, Text &out) {
   Exact exact;
   Text t;
-  if (!zeros_only && d.exponent != 0 && distance <= reach.point)
+  if (d.exponent != 0 && distance <= reach.point)
     exact.point = reads_as(t = point_text(d), v);
-  if (distance <= reach.integer) {
-    if (!zeros_only && has_integer_form(d))
-      exact.integer = reads_as(t = integer_text(d), v);
-    int zeros = count - d.count;
-    if (!exact.integer && zeros > 0 && count <= kIntegerDigits &&
-        d.exponent != count - 1) {
-      // The text of integer_text(d, zeros), read as the reader does: an
-      // integer of at most 15 digits is exact in double.
-      std::uint64_t integer = 0;
-      for (int i = 0; i < d.count; ++i)
-        integer = integer * 10 + static_cast<std::uint64_t>(d.chars[i] - '0');
-      integer *= power_of_ten(zeros);
-      if (static_cast<double>(integer) *
-              power_of_exponent(d.exponent - count + 1) ==
-          v) {
-        exact.integer = true;
-        exact.zeros = zeros;
-      }
-    }
-  }
-  if (!zeros_only && plain_allowed(d.exponent) && distance <= reach.plain)
+  if (distance <= reach.integer && has_integer_form(d))
+    exact.integer = reads_as(t = integer_text(d), v);
+  if (plain_allowed(d.exponent) && distance <= reach.plain)
     exact.plain = reads_as(t = plain_text(d), v);
+  return choose(d, exact, out);
+}
+
+// Past count 1, digits that carried are a shorter number with trailing
+// zeros, read in every form at the count where its last digit did not
+// carry (or, carried into a new first digit, at count 1) and found not to
+// read back; only the integer of all `count` digits, zeros kept, is a text
+// of its own here: `digits` (or digits / 10, carried into a new first
+// digit) times 10^(x - count + 1) (or 10^(x - count + 2)), as the reader
+// reads it, an integer of at most 15 digits being exact in double.
+bool carried_text(std::uint64_t digits, int count, int x, long double v,
+                  std::uint64_t distance, const Reach &reach, Text &out) {
+  bool longer = digits >= power_of_ten(count);
+  int first = longer ? x + 1 : x;
+  if (distance > reach.integer || count > kIntegerDigits || first == count - 1)
+    return false;
+  std::uint64_t integer = longer ? digits / 10 : digits;
+  if (static_cast<double>(integer) * power_of_exponent(first - count + 1) != v)
+    return false;
+  Digits d = digits_of(digits, count, x);
+  Exact exact;
+  exact.integer = true;
+  exact.zeros = count - d.count;
   return choose(d, exact, out);
 }
 
@@ -562,17 +565,14 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
         int last = above ? digit[count] + 1 + static_cast<int>(steps)
                          : digit[count] - static_cast<int>(steps);
         if (last < 0 || last > 9) {
-          // Digits that carried share no sums with the others and are read
-          // from their texts: the nearest ones only, as when 9.9996 rounds
-          // to 10, and not where they are only a chance. (Those that
-          // borrowed are never the nearest.) Past count 1 they are a
-          // shorter number with trailing zeros, read in every form where
-          // its last digit did not carry (or, carried into a new first
-          // digit, at count 1) and found not to read back: only the
-          // integer with all its zeros is a text of its own here.
+          // Digits that carried share no sums with the others: the nearest
+          // ones only, as when 9.9996 rounds to 10, and not where they are
+          // only a chance. (Those that borrowed are never the nearest.)
           if (k == 0 && !chance &&
-              read_forms(digits_of(digits, count, x), count, v, distance, reach,
-                         count > 1, out))
+              (count == 1
+                   ? read_forms(digits_of(digits, count, x), v, distance, reach,
+                                out)
+                   : carried_text(digits, count, x, v, distance, reach, out)))
             return true;
           continue;
         }
