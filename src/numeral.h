@@ -29,10 +29,4 @@ Numeral numeral(long double v);
 /// The same, but the numeral stays where it is kept, until the next call.
 const Numeral &numeral_in_place(long double v);
 
-/// Returns what the number reader makes of a literal of the form
-/// digits [ '.' digits ] [ 'E' [ '-' ] digits ], by the reader's own
-/// arithmetic; the writer's model of it, which the tests hold against the
-/// parser itself.
-long double literal_value(const char *text);
-
 } // namespace quorvex

@@ -22,17 +22,8 @@ namespace {
 using test::kInf;
 using test::kNaN;
 
-// What quorvex itself reads from a text: the parser and evaluation, not the
-// writer's model of them.
-long double read(const std::string &text) {
-  TreePtr tree(parse(text));
-  return tree ? calculate_parse_tree(tree.get()) : kNaN;
-}
-
-bool same_bits(long double a, long double b) {
-  return (std::isnan(a) && std::isnan(b)) ||
-         std::memcmp(&a, &b, 10) == 0; // the 80 bits that hold the value
-}
+using test::same_bits;
+long double read(const std::string &text) { return test::read_value(text); }
 
 long double from_bits(std::uint64_t mantissa, unsigned exponent) {
   unsigned char bytes[16] = {};
@@ -139,30 +130,6 @@ TEST(Numeral, SpreadsAValueOverTheFewestExactDivisors) {
     for (int i = 0; i < c.factors; ++i)
       divisors += c.divisor;
     EXPECT_EQ(n.text.substr(literal), divisors);
-  }
-}
-
-TEST(Numeral, ModelReadsAsTheParserDoes) {
-  std::mt19937_64 rng(19);
-  for (int i = 0; i < 100000; ++i) {
-    std::string text;
-    int whole = static_cast<int>(rng() % 26);
-    for (int k = 0; k < whole || k == 0; ++k)
-      text += static_cast<char>('0' + rng() % 10);
-    if (rng() % 2) {
-      text += rng() % 4 ? '.' : ',';
-      int places = static_cast<int>(rng() % 32);
-      for (int k = 0; k < places; ++k)
-        text += static_cast<char>('0' + rng() % 10);
-    }
-    if (rng() % 2) {
-      text += 'E';
-      if (rng() % 2)
-        text += '-';
-      text += std::to_string(rng() % 400);
-    }
-    SCOPED_TRACE(text);
-    ASSERT_TRUE(same_bits(literal_value(text.c_str()), read(text)));
   }
 }
 

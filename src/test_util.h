@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -271,6 +272,19 @@ inline bool records_come_back_in_reverse() {
   std::vector<const Node *> first = next_records(16);
   std::vector<const Node *> again = next_records(16);
   return std::vector<const Node *>(first.rbegin(), first.rend()) == again;
+}
+
+// What quorvex itself reads from a number's text: the parser and
+// evaluation, against which the number writer's model of them is held.
+inline long double read_value(const std::string &text) {
+  TreePtr tree(parse(text));
+  return tree ? calculate_parse_tree(tree.get()) : kNaN;
+}
+
+// Whether two long doubles are the same 80 bits that hold a value, or both
+// NaN.
+inline bool same_bits(long double a, long double b) {
+  return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, 10) == 0;
 }
 
 } // namespace quorvex::test
