@@ -198,7 +198,8 @@ bool place_operands(const Slots &slots, Values &values, Nodes &variables,
   bool sorted = std::is_sorted(values.begin(), values.end());
   if (!sorted)
     sort_values(values.data(), values.data() + values.size());
-  sort_letters(variables.data(), variables.data() + variables.size());
+  if (variables.size() > 1)
+    sort_letters(variables.data(), variables.data() + variables.size());
 
   // The numbers move to the front slots in their slot order; a slot is read
   // before any slot behind it is written.
@@ -235,8 +236,10 @@ struct ShortChain {
 
 // Adds one slot of a short chain and its operand; false for an operand
 // that only the general path judges: an empty place, a record of no known
-// kind, or an operator code that OperatorOrder refuses.
-bool add_short_slot(Node **slot, ShortChain &c) {
+// kind, or an operator code that OperatorOrder refuses. Always inline: the
+// compiler left it a call of its own, made for every slot of every short
+// chain.
+[[gnu::always_inline]] inline bool add_short_slot(Node **slot, ShortChain &c) {
   Node *n = *slot;
   if (!n)
     return false;
