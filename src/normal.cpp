@@ -34,26 +34,31 @@
 //   number is a product; in a product the -1 of a minus sign joins the
 //   chain. The order built here is that order.
 // - The sort changes nothing: in each chain the numbers come first, then
-//   the letters by letter, the operators by operator code, the
-//   conditionals, and an already ordered chain hung to the left is the
-//   sort's fixed point (every sub-chain is a prefix, already in order).
+//   the letters by letter, the operators by operator code (a number that
+//   reads as an operator first among those of its code), the
+//   conditionals; the sort exchanges operators only for a smaller code, so
+//   it keeps the order within one code, and a chain in order hung to the
+//   left is its fixed point (every sub-chain is a prefix, in order too).
+// - Then the literals fold: each to the number it was written from, and in
+//   a product the -1 of a minus sign with the literal beside it, which the
+//   sort puts first and second: plain, or with an exponent when only
+//   conditionals stand beside. Where a letter or an operator stands, the
+//   literal with an exponent sorts after it, so -1 and the literal are
+//   parted here already: -1 first, the literal where it sorts.
 // - Then no rule holds: in a chain hung to the left only the first two
 //   operands are the two operands of one node; every other node joins a
-//   chain to one operand, which can be neither equal to it nor a number.
-//   So a rule can only hold between the first two, or through gathering,
-//   which needs two like terms in one sum. The chain has at most one
-//   number (in a product a negative number that the sort would part is
-//   parted here: -1 first, its magnitude where the magnitude sorts, with
-//   a letter or operator between them), no zero in a sum, no zero or one
-//   in a product, a letter at most once (squares stand for the pairs), at
-//   most one like term of each letter in a sum, and first two operands
-//   that are not the same tree (the order within one operator code is
-//   free for the sort, and an equal second operand is exchanged for one
-//   that differs; copies that fill the whole group are gathered, T+T to
-//   2*T). Elsewhere the rules hold nowhere: at an operator that is not a
-//   chain and at a conditional they were applied once, and what a rule
-//   leaves there, an operand or a number, is in normal form already.
-// - The tree of each literal folds to the number it was written from.
+//   chain to one operand, never two numbers and never two equal trees.
+//   So a rule can only hold between the first two, on a zero or a one,
+//   or through gathering, which needs two like terms in one sum. The
+//   chain has at most one number (or the parted -1 and literal), no zero
+//   in a sum, no zero or one in a product, a letter at most once in a
+//   product (squares stand for the pairs), at most one like term of each
+//   letter in a sum, and first two operands that are not the same tree
+//   (an equal second operand is exchanged for one of the same code that
+//   differs; copies that fill the whole code are gathered, T+T to 2*T).
+//   Elsewhere the rules hold nowhere: at an operator that is not a chain
+//   and at a conditional they were applied once, and what a rule leaves
+//   there, an operand or a number, is in normal form already.
 //
 // So reduction leaves the tree read back as it is, and this walk, which
 // finds no number to fold, no like terms, no repeated letter, chains hung
@@ -269,24 +274,22 @@ void hang(Node *head, std::int32_t op, const std::vector<Item> &items,
     take_over(head, items[0].node);
     return;
   }
+  // The spare nodes come bottom first, as walk_chain met them, and are
+  // taken in that order, so that the walk that writes the text meets them
+  // in about the order in which they lie in memory.
   Node *below = items[0].node;
+  std::size_t used = 0;
   for (std::size_t i = 1; i < items.size(); ++i) {
     Node *n = head;
-    if (i + 1 < items.size()) {
-      if (spare.empty()) {
-        n = new_coded_operator_node(op);
-      } else {
-        n = spare.back();
-        spare.pop_back();
-      }
-    }
+    if (i + 1 < items.size())
+      n = used < spare.size() ? spare[used++] : new_coded_operator_node(op);
     n->type = TYPE_OPERATOR;
     n->data.op.operator_ = op;
     set_childs(n, below, items[i].node);
     below = n;
   }
-  for (Node *s : spare)
-    delete_node(s);
+  for (; used < spare.size(); ++used)
+    delete_node(spare[used]);
 }
 
 // What settling a chain's operands gives: a number, when nothing else is
