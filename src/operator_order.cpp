@@ -70,6 +70,7 @@
 #include "scratch.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace quorvex {
@@ -224,6 +225,8 @@ OperatorOrder OperatorOrder::merge(OperatorOrder a, OperatorOrder b) {
     exchange_sort(a.few_, a.size_);
     return a;
   }
+  if (a.greatest() <= b.least())
+    return concatenate(std::move(a), std::move(b));
   // The bubble touches each of S's elements a few times, while the other
   // merge sorts all of R's part again: it serves only when R is much the
   // shorter. Either way the cost is that of the shorter, within twice.
@@ -235,6 +238,38 @@ OperatorOrder OperatorOrder::merge(OperatorOrder a, OperatorOrder b) {
   }
   b.spill();
   return merge_short_left(a, std::move(b));
+}
+
+std::int32_t OperatorOrder::least() const {
+  return runs_.empty() ? code_of(few_[0]) : runs_.front().key;
+}
+
+std::int32_t OperatorOrder::greatest() const {
+  return runs_.empty() ? code_of(few_[size_ - 1]) : runs_.back().key;
+}
+
+OperatorOrder OperatorOrder::concatenate(OperatorOrder s, OperatorOrder r) {
+  s.spill();
+  r.spill();
+  // Where the two meet in a run of one code, the shorter part joins the
+  // longer one's run.
+  if (s.runs_.back().key == r.runs_.front().key) {
+    Run &x = s.runs_.back(), &y = r.runs_.front();
+    if (x.size() <= y.size()) {
+      for (std::size_t i = x.back.size(); i-- > x.head;)
+        y.push_front(x.back[i]);
+      for (Node *n : x.front)
+        y.push_front(n);
+      s.runs_.pop_back();
+    } else {
+      y.each([&x](Node *n) { x.push_back(n); });
+      r.runs_.erase(r.runs_.begin());
+    }
+  }
+  s.runs_.insert(s.runs_.end(), std::make_move_iterator(r.runs_.begin()),
+                 std::make_move_iterator(r.runs_.end()));
+  s.size_ += r.size_;
+  return s;
 }
 
 OperatorOrder OperatorOrder::merge_short_right(OperatorOrder s,

@@ -67,6 +67,17 @@ private:
   // Moves the few elements held in place into runs.
   void spill();
 
+  // The least and the greatest code held; not for an empty order.
+  std::int32_t least() const;
+  std::int32_t greatest() const;
+  // S followed by R when no code of R is below one of S: the sequence
+  // ascends already, and the exchange sort moves nothing, so the order is
+  // the concatenation, in time linear in the shorter side with no more
+  // than a copy an element. Chains whose operators have one code, as the
+  // powers a balanced product x*y*x*y*... reduces to, merge so throughout;
+  // codes that interleave, as in the sum of (2/4+4*5) groups of
+  // group_numbers, take the merges below.
+  static OperatorOrder concatenate(OperatorOrder s, OperatorOrder r);
   static OperatorOrder merge_short_right(OperatorOrder s,
                                          const OperatorOrder &r);
   static OperatorOrder merge_short_left(const OperatorOrder &s,

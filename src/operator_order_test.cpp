@@ -43,8 +43,9 @@ struct Built {
 
 class Builder {
 public:
-  Builder(std::uint32_t seed, int codes, int skew)
-      : rng_(seed), codes_(codes), skew_(skew) {}
+  // Codes from `low` on, `codes` of them.
+  Builder(std::uint32_t seed, int codes, int skew, int low = 0)
+      : rng_(seed), codes_(codes), skew_(skew), low_(low) {}
 
   // A fresh operand of a random code: low codes are `skew` times likelier
   // than the others, so that long runs of one code meet short ones.
@@ -55,7 +56,7 @@ public:
     records_.emplace_back();
     Node *n = &records_.back();
     n->type = TYPE_OPERATOR;
-    n->data.op.operator_ = OP_ADD + code;
+    n->data.op.operator_ = OP_ADD + low_ + code;
     return n;
   }
 
@@ -77,7 +78,7 @@ public:
 
 private:
   std::mt19937 rng_;
-  int codes_, skew_;
+  int codes_, skew_, low_;
   std::deque<Node> records_; // stable addresses
 };
 
@@ -114,6 +115,29 @@ TEST(OperatorOrder, MergeIsTheExchangeSortOfTheConcatenation) {
                                std::to_string(codes));
           }
     }
+}
+
+// Merges where every code of R is at least every code of S, so that the
+// concatenation ascends: one code on both sides, the sides meeting in one
+// code or in none, few elements or runs.
+TEST(OperatorOrder, AscendingConcatenationsMergeAsTheExchangeSort) {
+  const std::size_t lengths[] = {1, 2, 3, 4, 9, 40, 90};
+  // {codes of S, codes of R, lowest code of R}, all from code 0 for S.
+  const int kRanges[][3] = {
+      {1, 1, 0}, {2, 2, 1}, {3, 3, 2}, {2, 3, 2}, {3, 2, 4}};
+  std::uint32_t seed = 1;
+  for (const auto &range : kRanges)
+    for (std::size_t ls : lengths)
+      for (std::size_t lr : lengths) {
+        Builder low(seed++, range[0], 0), high(seed++, range[1], 0, range[2]);
+        Built m = merged(low.sequence(ls), high.sequence(lr));
+        expect_same(m, "|S| " + std::to_string(ls) + " |R| " +
+                           std::to_string(lr) + " R from code " +
+                           std::to_string(range[2]));
+        // The merged order goes on merging as any other.
+        Built again = merged(std::move(m), low.sequence(ls));
+        expect_same(again, "merged again");
+      }
 }
 
 // The orders of whole chains: random trees of inserts and merges, as a
