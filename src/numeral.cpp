@@ -61,12 +61,15 @@ constexpr int kEdgeHigh = 1030;
 // numerals serves the same value written twice, as when a simplified text
 // is read back and written again. It is small enough to stay in the
 // nearest caches of the processor: the numbers of one formula at a time.
+// It is made before main runs, so that a lookup tests no guard.
 constexpr std::size_t kCached = 256;
 struct Cached {
-  unsigned char key[10];
+  std::uint64_t significand = 0;
+  std::uint16_t top = 0; // the sign and the biased exponent
   bool used = false;
   Numeral numeral;
 };
+Cached cache[kCached];
 
 // A numeral while it is made: the text of its literal stays on the stack,
 // and the divisors kUp or kDown that follow it are only counted.
@@ -140,23 +143,23 @@ Written magnitude(long double v, Bits b, int depth) {
 
 } // namespace
 
-const Numeral &numeral_in_place(long double v) {
+const Numeral &numeral_in_place(const long double &v) {
+  // The bits are read where the value is kept, not from a copy that the
+  // call has just stored.
+  std::uint64_t significand;
+  std::uint16_t top;
+  std::memcpy(&significand, &v, sizeof significand);
+  std::memcpy(&top, reinterpret_cast<const unsigned char *>(&v) + 8,
+              sizeof top);
+  Cached &slot = cache[(significand ^ significand >> 29 ^ top) % kCached];
+  if (slot.used && slot.significand == significand && slot.top == top)
+    return slot.numeral;
   static const Numeral kNaNText{
       "0/0", std::numeric_limits<long double>::quiet_NaN(), true};
   if (std::isnan(v))
-    return kNaNText;
-  static Cached cache[kCached];
-  unsigned char key[10];
-  std::memcpy(key, &v, sizeof key);
-  std::uint64_t mantissa;
-  std::memcpy(&mantissa, key, sizeof mantissa);
-  Cached &slot = cache[(mantissa ^ mantissa >> 29 ^ key[8] ^
-                        static_cast<std::uint64_t>(key[9]) << 8) %
-                       kCached];
-  if (slot.used && std::memcmp(slot.key, key, sizeof key) == 0)
-    return slot.numeral;
+    return kNaNText; // not kept, so that no NaN's bits need comparing
   Numeral &n = slot.numeral;
-  Bits bits{mantissa, (key[9] & 0x7f) << 8 | key[8]}; // those of |v|
+  Bits bits{significand, top & 0x7fff}; // those of |v|
   if (std::isinf(v)) {
     n = {v > 0 ? "1/0" : "-1/0", v, true};
   } else if (v == 0) {
@@ -184,7 +187,8 @@ const Numeral &numeral_in_place(long double v) {
     n.value = v < 0 ? -w.value : w.value;
     n.compound = w.factors != 0;
   }
-  std::memcpy(slot.key, key, sizeof key);
+  slot.significand = significand;
+  slot.top = top;
   slot.used = true;
   return n;
 }

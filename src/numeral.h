@@ -27,6 +27,7 @@ struct Numeral {
 Numeral numeral(long double v);
 
 /// The same, but the numeral stays where it is kept, until the next call.
-const Numeral &numeral_in_place(long double v);
+/// `v` is taken by reference, so that its bits are read where it is kept.
+const Numeral &numeral_in_place(const long double &v);
 
 } // namespace quorvex
