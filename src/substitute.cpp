@@ -22,9 +22,12 @@ namespace quorvex {
 namespace {
 
 // Calls `visit` on every variable of the tree, in the order of the formula.
-// The sub-trees still to be met wait on a stack, one pointer each, and only
-// those that can hold a variable: a sum of letters a+b+c+... nests as deep
-// as it is long, and holds its right operands there until it is done.
+// The sub-trees still to be met wait on a stack, one pointer each: a sum of
+// letters a+b+c+... nests as deep as it is long, and holds its right
+// operands there until it is done. A record is read only when it is met,
+// not when it is put on the stack, where it may wait for most of the walk:
+// in a tree far larger than the caches each read is a miss. The next one
+// to be met is fetched ahead while the sub-tree before it is walked.
 template <typename Tag, typename Visit>
 void each_variable(Node *root, Visit visit) {
   Scratch<Node *, Tag> waiting;
@@ -37,7 +40,7 @@ void each_variable(Node *root, Visit visit) {
         break;
       }
       for (int i = arity; i-- > 1;)
-        if (Node *c = *child_slot(n, i); c && !is_number(c))
+        if (Node *c = *child_slot(n, i))
           waiting->push_back(c);
       n = *child_slot(n, 0);
     }
@@ -45,6 +48,8 @@ void each_variable(Node *root, Visit visit) {
       return;
     n = waiting->back();
     waiting->pop_back();
+    if (!waiting->empty())
+      __builtin_prefetch(waiting->back());
   }
 }
 
