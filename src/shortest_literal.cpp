@@ -202,6 +202,10 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
     // texts are products.
     bool chance = count > kOwnDigits && !thorough;
     int tried = chance ? 3 : 2 * kNeighbours + 2;
+    // Past the nearest on each side, digits lie a unit of the count or
+    // more away: beyond the reach wherever a unit exceeds it.
+    if (p > widest)
+      tried = std::min(tried, 2);
     if (r <= widest || p - r <= widest) {
       // Below and above v in turn, the nearer first: floor - k lies
       // k * p + rest below, floor + 1 + k lies (k + 1) * p - rest above.
