@@ -71,11 +71,14 @@ public:
       line_ += " = ";
     }
     long double value = 0;
-    if (!letters && !options_.simplify) {
+    if (!letters) {
       // Nothing is asked, and reduction would fold the tree to the value
       // of its sorted form: the sort is done as evaluation reaches each
-      // chain, in the one walk that releases the tree.
+      // chain, in the one walk that releases the tree. With -s the text
+      // of that value is the simplified text.
       value = calculate_sorted_and_delete(tree.release());
+      if (options_.simplify)
+        line_ += show_number(value);
     } else if (!compute(tree, nullptr, value, line_)) {
       // A formula given up with Ctrl-C at the terminal is no failure.
       failed_ = failed_ || !read_interrupted();
