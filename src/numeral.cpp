@@ -143,19 +143,16 @@ Written magnitude(long double v, Bits b, int depth) {
 
 } // namespace
 
-const Numeral &numeral_in_place(const long double &v) {
-  // The bits are read where the value is kept, not from a copy that the
-  // call has just stored.
-  std::uint64_t significand;
-  std::uint16_t top;
-  std::memcpy(&significand, &v, sizeof significand);
-  std::memcpy(&top, reinterpret_cast<const unsigned char *>(&v) + 8,
-              sizeof top);
-  Cached &slot = cache[(significand ^ significand >> 29 ^ top) % kCached];
-  if (slot.used && slot.significand == significand && slot.top == top)
-    return slot.numeral;
-  static const Numeral kNaNText{
-      "0/0", std::numeric_limits<long double>::quiet_NaN(), true};
+namespace {
+
+const Numeral kNaNText{"0/0", std::numeric_limits<long double>::quiet_NaN(),
+                       true};
+
+// The numeral of v, made in `slot`, whose key its bits then are. Apart from
+// the lookup, so that a value found there costs no more than the lookup.
+[[gnu::noinline]] const Numeral &made(const long double &v, Cached &slot,
+                                      std::uint64_t significand,
+                                      std::uint16_t top) {
   if (std::isnan(v))
     return kNaNText; // not kept, so that no NaN's bits need comparing
   Numeral &n = slot.numeral;
@@ -191,6 +188,22 @@ const Numeral &numeral_in_place(const long double &v) {
   slot.top = top;
   slot.used = true;
   return n;
+}
+
+} // namespace
+
+const Numeral &numeral_in_place(const long double &v) {
+  // The bits are read where the value is kept, not from a copy that the
+  // call has just stored.
+  std::uint64_t significand;
+  std::uint16_t top;
+  std::memcpy(&significand, &v, sizeof significand);
+  std::memcpy(&top, reinterpret_cast<const unsigned char *>(&v) + 8,
+              sizeof top);
+  Cached &slot = cache[(significand ^ significand >> 29 ^ top) % kCached];
+  if (slot.used && slot.significand == significand && slot.top == top)
+    return slot.numeral;
+  return made(v, slot, significand, top);
 }
 
 Numeral numeral(long double v) { return numeral_in_place(v); }
