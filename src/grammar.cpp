@@ -8,6 +8,7 @@
 #include "scratch.h"
 #include "tokenizer.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -26,22 +27,27 @@ namespace {
 // The two cursors that the number and letter rules read through: the
 // tokenizer, which counts positions as it goes, for the reference parser,
 // and a bare pointer, for the product's, which counts the position of a
-// diagnostic only when there is one to print.
+// diagnostic only when there is one to print. The bare pointer skips the
+// spaces after each character it moves past, or with `kSpaces` false, for
+// a text that holds none, does not look for them: most lines of a file
+// hold none, and the test after every character was a tenth of the
+// parser's work.
 struct Counting {
   Tokenizer *t;
   char peek() const { return *t->current_token; }
   void next() { next_token(t); }
 };
 
-struct Bare {
+template <bool kSpaces> struct Bare {
   const char *at;
   char peek() const { return *at; }
   // Moves past the character read and the spaces after it, as next_token
   // does; a NUL is no space, so the text's end stops it.
   void next() {
     ++at;
-    while (*at == ' ')
-      ++at;
+    if constexpr (kSpaces)
+      while (*at == ' ')
+        ++at;
   }
 };
 
@@ -59,14 +65,20 @@ template <typename Cursor> inline Node *Z(Cursor &c) {
   return new_number_node(static_cast<double>(number));
 }
 
-// pow(10, digits) in double, remembered for the places that literals use.
+// pow(10, digits) in double for the places that literals use, computed
+// before the program starts, so that a fraction digit costs a lookup.
+constexpr int kPlaces = 340;
+const std::array<double, kPlaces> places = [] {
+  std::array<double, kPlaces> p{};
+  for (int d = 1; d < kPlaces; ++d)
+    p[static_cast<std::size_t>(d)] = std::pow(10.0, d);
+  return p;
+}();
+
 double place_value(int digits) {
-  static double places[340];
-  if (digits <= 0 || digits >= 340)
+  if (digits <= 0 || digits >= kPlaces)
     return std::pow(10.0, digits);
-  if (places[digits] == 0)
-    places[digits] = std::pow(10.0, digits);
-  return places[digits];
+  return places[static_cast<std::size_t>(digits)];
 }
 
 // N -> Z [ ('.' | ',') { digit } ]
@@ -281,6 +293,7 @@ private:
 // is wrong with it: the loop stops at the first NUL as at the end, so a
 // text that parses up to there is rejected when it stops short of `end`,
 // and one that fails is searched for a NUL before its diagnostic.
+template <bool kSpaces>
 Node *parse_text(const char *text, const char *end, bool &letters) {
   Stack<std::uint8_t, struct PendingTag> pending;
   Stack<Node *, struct PendingNodesTag> held;
@@ -298,7 +311,7 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
         delete_tree(n);
     }
   } release{held, x};
-  Bare c{text};
+  Bare<kSpaces> c{text};
   bool stopped = false; // a whole formula ended before the text did
   pending.push_back(BOTTOM);
   auto pop_node = [&held] {
@@ -433,12 +446,15 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
 
 Node *parse(const char *string) {
   bool letters = false;
-  return parse_text(string ? string : "", nullptr, letters);
+  return parse_text<true>(string ? string : "", nullptr, letters);
 }
 
 Node *parse(std::string_view text, bool &letters) {
   letters = false;
-  return parse_text(text.data(), text.data() + text.size(), letters);
+  const char *end = text.data() + text.size();
+  if (std::memchr(text.data(), ' ', text.size()))
+    return parse_text<true>(text.data(), end, letters);
+  return parse_text<false>(text.data(), end, letters);
 }
 
 Node *parse(std::string_view text) {
