@@ -150,7 +150,7 @@ const Numeral kNaNText{"0/0", std::numeric_limits<long double>::quiet_NaN(),
 
 // The numeral of v, made in `slot`, whose key its bits then are. Apart from
 // the lookup, so that a value found there costs no more than the lookup.
-[[gnu::noinline]] const Numeral &made(const long double &v, Cached &slot,
+[[gnu::noinline]] const Numeral &made(const AlignedValue &v, Cached &slot,
                                       std::uint64_t significand,
                                       std::uint16_t top) {
   if (std::isnan(v))
@@ -192,7 +192,7 @@ const Numeral kNaNText{"0/0", std::numeric_limits<long double>::quiet_NaN(),
 
 } // namespace
 
-const Numeral &numeral_in_place(const long double &v) {
+const Numeral &numeral_in_place(const AlignedValue &v) {
   // The bits are read where the value is kept, not from a copy that the
   // call has just stored.
   std::uint64_t significand;

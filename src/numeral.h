@@ -2,6 +2,8 @@
 // exactly that number, for any long double.
 #pragma once
 
+#include "node.h"
+
 #include <string>
 
 namespace quorvex {
@@ -27,7 +29,8 @@ struct Numeral {
 Numeral numeral(long double v);
 
 /// The same, but the numeral stays where it is kept, until the next call.
-/// `v` is taken by reference, so that its bits are read where it is kept.
-const Numeral &numeral_in_place(const long double &v);
+/// `v` is taken by reference, so that its bits are read where it is kept:
+/// as a record holds it, at the alignment of a pointer.
+const Numeral &numeral_in_place(const AlignedValue &v);
 
 } // namespace quorvex
