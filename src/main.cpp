@@ -5,6 +5,7 @@
 #include "io.h"
 #include "json.h"
 #include "node.h"
+#include "numeral.h"
 #include "options.h"
 #include "reduce.h"
 #include "report.h"
@@ -78,7 +79,7 @@ public:
       // of that value is the simplified text.
       value = calculate_sorted_and_delete(tree.release());
       if (options_.simplify)
-        line_ += show_number(value);
+        line_ += numeral_in_place(value).text;
     } else if (!compute(tree, nullptr, value, line_)) {
       // A formula given up with Ctrl-C at the terminal is no failure.
       failed_ = failed_ || !read_interrupted();

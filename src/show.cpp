@@ -101,7 +101,7 @@ void write_at(std::string &out, const std::string &text, Binding binds,
 
 } // namespace
 
-std::string show_number(long double v) { return numeral(v).text; }
+std::string show_number(long double v) { return numeral_in_place(v).text; }
 
 std::string show_formula(const Node *root) {
   std::string out;
