@@ -2,6 +2,8 @@
 // values with a fixed number of decimals.
 #include "io.h"
 
+#include "digit_pairs.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -35,29 +37,6 @@ constexpr std::uint64_t kPowers[] = {1ull,
                                      1000000000000000000ull,
                                      10000000000000000000ull};
 constexpr int kMaxExact = 19; // the largest precision of kPowers
-
-// The digits of 00 to 99, two at a time.
-constexpr char kPairs[] = "00010203040506070809"
-                          "10111213141516171819"
-                          "20212223242526272829"
-                          "30313233343536373839"
-                          "40414243444546474849"
-                          "50515253545556575859"
-                          "60616263646566676869"
-                          "70717273747576777879"
-                          "80818283848586878889"
-                          "90919293949596979899";
-
-// Writes the `count` lowest decimal digits of `v` backwards before `p`.
-char *put_digits(char *p, std::uint64_t v, int count) {
-  for (; count >= 2; count -= 2, v /= 100) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (v % 100), 2);
-  }
-  if (count > 0)
-    *--p = static_cast<char>('0' + v % 10);
-  return p;
-}
 
 // Writes every decimal digit of `v`, at least one, backwards before `p`.
 char *put_number(char *p, std::uint64_t v) {

@@ -10,6 +10,8 @@
 //      of ordinary size, and with an exponent for the others.
 #include "shortest_literal.h"
 
+#include "digit_pairs.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -314,10 +316,10 @@ bool built_plain(long double v, const Expansion &e, Text &out,
   // the reader's error is far below one unit of them. They are taken from
   // v's expansion as they are, without a search, where the sum they give
   // leaves less than one unit of the last for the digits that follow.
+  // Two digits a division, which halves the chain of divisions that the
+  // first digits, and so the sums, wait on.
   char expansion[19];
-  std::uint64_t q = e.whole;
-  for (int i = 18; i >= 0; --i, q /= 10)
-    expansion[i] = static_cast<char>('0' + q % 10);
+  put_digits(expansion + 19, e.whole, 19);
   int own = kOwnDigits - 1 - e.exponent;
   if (own > 0 && own <= 27) {
     long double prefix = sum;
