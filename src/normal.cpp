@@ -72,7 +72,9 @@
 // times over the whole walk (each time the compared operand around it is
 // at least twice as large). Gathering copies changes a group into one
 // operand and can repeat only while groups merge, at most once per
-// operator code. O(n log n) in all, and no pass is repeated.
+// operator code; when copies give a sum back, its terms join the chain,
+// which is settled again, at most once per operator code too
+// (settle_sum). O(n log n) in all, and no pass is repeated.
 #include "normal.h"
 
 #include "numeral.h"
@@ -427,8 +429,11 @@ void gather_copies(std::vector<Item> &items) {
 // none a sum itself: the numbers folded into one (a zero leaves), the like
 // terms of each letter, its lone occurrences and simple products k*x,
 // gathered into one, the rest in the order of the sort, and the first two
-// not the same tree. The nodes of `ops` are the items' or released.
-Settled settle_sum(std::vector<Node *> &ops, std::vector<Item> &items) {
+// not the same tree. The nodes of `ops` are the items' or released. False
+// when gathering copies gave a sum back, whose terms then join the others
+// in `ops` to be settled again.
+bool settle_sum_once(std::vector<Node *> &ops, std::vector<Item> &items,
+                     Settled &settled) {
   items.clear();
   Node *number = fold_numbers(ops, OP_ADD);
   if (number && number->data.value == 0) {
@@ -503,8 +508,10 @@ Settled settle_sum(std::vector<Node *> &ops, std::vector<Item> &items) {
   if (number)
     items.push_back(
         {number, number_key(number->data.value, OP_ADD), items.size()});
-  if (items.empty())
-    return {true, 0};
+  if (items.empty()) {
+    settled = {true, 0};
+    return true;
+  }
   put_in_order(items);
   // T+T: the first two, operators or conditionals of one key, must differ.
   while (items.size() >= 2 && rank_of(items[0].key) >= 2 &&
@@ -523,12 +530,40 @@ Settled settle_sum(std::vector<Node *> &ops, std::vector<Item> &items) {
       break;
     }
     gather_copies(items);
+    if (is_chain_node(items[0].node, OP_ADD)) {
+      // m copies of c*S with m*c = 1, as in 0.5*(x+y)+0.5*(x+y)+(z?1:2):
+      // the sum S stands among the terms, and its terms are theirs.
+      ops.clear();
+      Scratch<Node *, struct GatheredSumTag> nodes;
+      walk_chain(
+          items[0].node, OP_ADD,
+          [&](Node *, Node **slot) { ops.push_back(*slot); },
+          [&](Node *n, Shape) { nodes->push_back(n); });
+      for (Node *n : *nodes)
+        delete_node(n);
+      for (std::size_t i = 1; i < items.size(); ++i)
+        ops.push_back(items[i].node);
+      items.clear();
+      return false;
+    }
     put_in_order(items);
   }
   long double v = 0;
-  if (only_number(items, v))
-    return {true, v};
-  return {false, 0};
+  settled = only_number(items, v) ? Settled{true, v} : Settled{false, 0};
+  return true;
+}
+
+// The operands of a sum in normal form (settle_sum_once). Settling again
+// after copies gave a sum back happens at most once for each operator code
+// and once for the conditionals: the lowest code of that sum's own terms
+// holds one term or two that differ, and no term of the others is of a
+// lower code than the copies were, so the copies that fill the lowest code
+// next can only be those of the code that followed theirs.
+Settled settle_sum(std::vector<Node *> &ops, std::vector<Item> &items) {
+  Settled settled{false, 0};
+  while (!settle_sum_once(ops, items, settled)) {
+  }
+  return settled;
 }
 
 // Settles the chain of `op` whose head is `head`, every operand of it in

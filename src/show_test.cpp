@@ -455,6 +455,9 @@ TEST(Show, NestedFormulasSettleInOneWalk) {
       {"(a-b)+(a-b)+2*(a-b)", "4*(a-b)"},
       {"x*y+y*x", "2*x*y"},
       {"x*y+z*w+x*y", "x*y+w*z+x*y"},
+      // Copies that gather into a sum give their terms to the sum.
+      {"0.5*(x+y)+0.5*(x+y)+(z?1:2)", "x+y+(z?1:2)"},
+      {"0.5*(0.5*(x+y)+0.5*(x+y)+u/v)*2", "x+y+u/v"},
       // A number stands where the tree of its text sorts: a minus sign in a
       // sum is a product, a literal with an exponent comes after the other
       // operators, a value without digits is a quotient.
