@@ -154,10 +154,11 @@ bool LineReader::next(std::string_view &line) {
     if (newline || (end_of_stream_ && left > 0)) {
       // A last line without its newline has the byte after it to spare: a
       // read always leaves one.
-      char *stop = newline ? newline : data + end_;
-      *stop = '\0';
-      line = std::string_view(data + begin_, stop - (data + begin_));
-      begin_ = stop - data + (newline ? 1 : 0);
+      std::size_t stop =
+          newline ? static_cast<std::size_t>(newline - data) : end_;
+      data[stop] = '\0';
+      line = std::string_view(data + begin_, stop - begin_);
+      begin_ = stop + (newline ? 1 : 0);
       return true;
     }
     if (end_of_stream_)
