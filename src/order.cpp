@@ -496,6 +496,92 @@ bool sort_all(Node *root, bool short_chains) {
   return variables;
 }
 
+// A chain of two nodes and three operands, which most formulas hold
+// (a+b+c, 2*x*y, the products that minus signs make), put into canonical
+// order without collecting it: the steps of the short chains' path taken
+// on its three slots, in registers. False, with the tree unchanged, for a
+// chain of another shape (a+b+c+d takes the short path) or an operand
+// that only the general path judges.
+bool sort_three(Node *head) {
+  Operator &o = head->data.op;
+  std::int32_t op = o.operator_;
+  bool lc = is_chain_node(o.left, op);
+  if (lc == is_chain_node(o.right, op))
+    return false;
+  Operator &in = (lc ? o.left : o.right)->data.op;
+  if (is_chain_node(in.left, op) || is_chain_node(in.right, op))
+    return false;
+  // Slot order: the inner node's two slots, then the head's other one.
+  Node **slots[3] = {&in.left, &in.right, lc ? &o.right : &o.left};
+  Node *numbers[3], *letters[3], *operators[3], *conditionals[3];
+  long double values[3]; // of the numbers that are not NaN
+  int nn = 0, nv = 0, nl = 0, no = 0, nc = 0;
+  for (Node **slot : slots) {
+    Node *n = *slot;
+    if (!n)
+      return false;
+    switch (is_number(n) ? Kind::number : kind_of(n)) {
+    case Kind::number:
+      numbers[nn++] = n;
+      if (long double v = n->data.value; !std::isnan(v))
+        values[nv++] = v;
+      break;
+    case Kind::variable:
+      letters[nl++] = n;
+      break;
+    case Kind::operator_: {
+      std::int32_t code = n->data.op.operator_;
+      if (code < OP_ADD || code >= OP_ADD + OperatorOrder::kCodes)
+        return false;
+      operators[no++] = n;
+      break;
+    }
+    case Kind::conditional:
+      conditionals[nc++] = n;
+      break;
+    case Kind::invalid:
+      return false;
+    }
+  }
+  // Values ascend by a stable sort: of three values, none can be a zero
+  // between two of the other sign that the short path's counting would
+  // group, since such a row is in order already.
+  auto stable = [](auto *first, int count, auto less) {
+    for (int i = 1; i < count; ++i)
+      for (int j = i; j > 0 && less(first[j], first[j - 1]); --j)
+        std::swap(first[j], first[j - 1]);
+  };
+  bool sorted = std::is_sorted(values, values + nv);
+  if (!sorted)
+    stable(values, nv, [](long double a, long double b) { return a < b; });
+  stable(letters, nl, [](const Node *a, const Node *b) {
+    return static_cast<signed char>(a->data.name) <
+           static_cast<signed char>(b->data.name);
+  });
+  // The exchange sort of the operators. The inner node's own, which the
+  // short path runs first, is the exchange of the first two slots, which
+  // is the first step of the whole chain's, so it is not repeated.
+  auto code = [](const Node *x) { return x->data.op.operator_; };
+  for (int i = 0; i < no; ++i)
+    for (int j = i + 1; j < no; ++j)
+      if (code(operators[j]) < code(operators[i]))
+        std::swap(operators[i], operators[j]);
+  int at = 0, next = 0;
+  for (int i = 0; i < nn; ++i) {
+    Node *n = numbers[i];
+    if (!sorted && !std::isnan(n->data.value))
+      n->data.value = values[next++];
+    *slots[at++] = n;
+  }
+  for (int i = 0; i < nl; ++i)
+    *slots[at++] = letters[i];
+  for (int i = 0; i < no; ++i)
+    *slots[at++] = operators[i];
+  for (int i = 0; i < nc; ++i)
+    *slots[at++] = conditionals[i];
+  return true;
+}
+
 } // namespace
 
 List *get_operands(Node *root, std::int32_t op) {
@@ -520,7 +606,7 @@ void sort_chain_at(Node *head) {
   if (!is_chain_node(o.left, o.operator_) &&
       !is_chain_node(o.right, o.operator_))
     sort_pair(head, none);
-  else
+  else if (!sort_three(head))
     sort_chain(head, o.operator_, none, true);
 }
 

@@ -4,6 +4,7 @@
 #include "eval.h"
 #include "grammar.h"
 #include "list.h"
+#include "ops.h"
 #include "reduce.h"
 #include "reference.h"
 #include "test_util.h"
@@ -336,49 +337,92 @@ bool holds_letter(const Node *root) {
   return false;
 }
 
+// Sorts `tree` (consumed) with `sort`, which tells whether it holds a
+// letter, and a copy of it with the general path, and checks that both
+// leave the same tree, record for record.
+template <typename Sort> void expect_sorted_generally(Node *tree, Sort sort) {
+  TreePtr quick(tree);
+  TreePtr general(copy_tree(quick.get()));
+  // Records are compared by their places before the sort: the number
+  // records of a chain keep theirs and trade values, the others move.
+  std::map<const Node *, const Node *> twin;
+  std::vector<const Node *> from = records(quick.get()),
+                            to = records(general.get());
+  for (std::size_t i = 0; i < from.size(); ++i)
+    twin[from[i]] = to[i];
+  SCOPED_TRACE(bracketed(quick.get()));
+  bool letters = sort(quick.get());
+  EXPECT_EQ(letters, sort_tree_generally(general.get()));
+  EXPECT_EQ(letters, holds_letter(quick.get()));
+  auto same = [](const Node *x, const Node *y) {
+    if (x->type != y->type)
+      return false;
+    switch (kind_of(x)) {
+    case Kind::number:
+      return reference::value_bits(x->data.value) ==
+             reference::value_bits(y->data.value);
+    case Kind::variable:
+      return x->data.name == y->data.name;
+    case Kind::operator_:
+      return x->data.op.operator_ == y->data.op.operator_;
+    case Kind::conditional:
+    case Kind::invalid:
+      break;
+    }
+    return true;
+  };
+  from = records(quick.get());
+  to = records(general.get());
+  ASSERT_EQ(from.size(), to.size());
+  for (std::size_t i = 0; i < from.size(); ++i)
+    ASSERT_TRUE(twin.at(from[i]) == to[i] && same(from[i], to[i]))
+        << "record " << i << "\n"
+        << reference::bracketed(quick.get()) << "\n"
+        << reference::bracketed(general.get());
+}
+
 TEST(Order, ShortChainsSortAsTheGeneralPathDoes) {
   ChainMaker maker(21);
   for (int round = 0; round < 4000; ++round) {
     char code = round % 2 ? '*' : '+';
     std::size_t operands = 2 + static_cast<std::size_t>(round / 2) % 11;
-    TreePtr quick(maker.chain(code, operands, 0));
-    TreePtr general(copy_tree(quick.get()));
-    // Records are compared by their places before the sort: the number
-    // records of a chain keep theirs and trade values, the others move.
-    std::map<const Node *, const Node *> twin;
-    std::vector<const Node *> from = records(quick.get()),
-                              to = records(general.get());
-    for (std::size_t i = 0; i < from.size(); ++i)
-      twin[from[i]] = to[i];
-    SCOPED_TRACE(bracketed(quick.get()));
-    bool letters = sort_tree_has_variables(quick.get());
-    EXPECT_EQ(letters, sort_tree_generally(general.get()));
-    EXPECT_EQ(letters, holds_letter(quick.get()));
-    auto same = [](const Node *x, const Node *y) {
-      if (x->type != y->type)
-        return false;
-      switch (kind_of(x)) {
-      case Kind::number:
-        return reference::value_bits(x->data.value) ==
-               reference::value_bits(y->data.value);
-      case Kind::variable:
-        return x->data.name == y->data.name;
-      case Kind::operator_:
-        return x->data.op.operator_ == y->data.op.operator_;
-      case Kind::conditional:
-      case Kind::invalid:
-        break;
-      }
-      return true;
-    };
-    from = records(quick.get());
-    to = records(general.get());
-    ASSERT_EQ(from.size(), to.size());
-    for (std::size_t i = 0; i < from.size(); ++i)
-      ASSERT_TRUE(twin.at(from[i]) == to[i] && same(from[i], to[i]))
-          << "record " << i << "\n"
-          << reference::bracketed(quick.get()) << "\n"
-          << reference::bracketed(general.get());
+    expect_sorted_generally(maker.chain(code, operands, 0),
+                            sort_tree_has_variables);
+  }
+}
+
+// Sorts every chain below `n` with sort_chain_at, each head before the
+// chains among its operands, as evaluation reaches them; `above` is the
+// code of the operator whose operand `n` is.
+void sort_each_chain_at(Node *n, std::int32_t above = INVALID) {
+  if (n->type == TYPE_CONDITIONAL) {
+    for (int i = 0; i < 3; ++i)
+      sort_each_chain_at(*child_slot(n, i));
+    return;
+  }
+  if (n->type != TYPE_OPERATOR)
+    return;
+  std::int32_t code = n->data.op.operator_;
+  if (code != above && op_of(code)->exchangeable)
+    sort_chain_at(n);
+  sort_each_chain_at(n->data.op.left, code);
+  sort_each_chain_at(n->data.op.right, code);
+}
+
+TEST(Order, ChainsSortedOneAtATimeSortAsTheGeneralPathDoes) {
+  // Mostly chains of three operands, both groupings, which have a path of
+  // their own, and the lengths around them; their operands hold NaN,
+  // zeros of both signs, infinities, repeats, letters, operators of one
+  // code and conditionals, and chains of the other code of every length.
+  ChainMaker maker(23);
+  for (int round = 0; round < 6000; ++round) {
+    char code = round % 2 ? '*' : '+';
+    static const std::size_t kOperands[] = {3, 3, 3, 2, 4, 5};
+    std::size_t operands = kOperands[static_cast<std::size_t>(round / 2) % 6];
+    expect_sorted_generally(maker.chain(code, operands, 0), [](Node *tree) {
+      sort_each_chain_at(tree);
+      return holds_letter(tree);
+    });
   }
 }
 
