@@ -13,8 +13,39 @@ long double power(long double l, long double r) {
   return std::pow(static_cast<double>(l), static_cast<double>(r));
 }
 
+namespace {
+
+// pow(10, k) in double for the exponents that literals write, computed
+// before the program starts by the very expression that scale10 computes
+// for other exponents, so that the E of every literal costs a lookup and
+// gives the same bits. The exponent is read from a volatile: the compiler
+// would otherwise compute calls of constant operands itself, correctly
+// rounded, where the library rounds 10^23, a tie, the other way.
+constexpr int kScaleReach = 64;
+using Scales = std::array<double, 2 * kScaleReach + 1>;
+double ten_to(double e) { return std::pow(10.0, e); }
+const Scales scales = [] {
+  Scales s{};
+  for (int k = -kScaleReach; k <= kScaleReach; ++k) {
+    volatile double e = k;
+    s[static_cast<std::size_t>(k + kScaleReach)] = ten_to(e);
+  }
+  return s;
+}();
+
+} // namespace
+
 long double scale10(long double l, long double r) {
-  return l * static_cast<long double>(std::pow(10.0, static_cast<double>(r)));
+  double e = static_cast<double>(r);
+  // Both zeros take the entry of 0, as pow gives 1 for either; NaN fails
+  // the range test.
+  if (e >= -kScaleReach && e <= kScaleReach) {
+    auto k = static_cast<int>(e);
+    if (k == e)
+      return l * static_cast<long double>(
+                     scales[static_cast<std::size_t>(k + kScaleReach)]);
+  }
+  return l * static_cast<long double>(ten_to(e));
 }
 
 } // namespace arith

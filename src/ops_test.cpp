@@ -5,6 +5,7 @@
 #include "eval.h"
 #include "grammar.h"
 #include "reduce.h"
+#include "reference.h"
 #include "test_util.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,38 @@ TEST(Ops, ApplyCodeIsTheRowsArithmetic) {
        {std::int32_t{TYPE_OPERATOR}, std::int32_t{TYPE_NUMBER},
         std::int32_t{INVALID}, std::int32_t{INVALID + 1}})
     EXPECT_EQ(apply_code(code, 2, 3), 0);
+}
+
+TEST(Ops, ScalingByAPowerOfTenIsPowsBitForBit) {
+  // Every whole exponent on both sides of the ones looked up, fractions,
+  // both zeros, the ends of the range and beyond, NaN; scaled values that
+  // round, overflow and underflow.
+  std::vector<long double> exponents = {-0.0L,
+                                        0.5L,
+                                        -0.5L,
+                                        64.5L,
+                                        -64.5L,
+                                        1e300L,
+                                        -1e300L,
+                                        HUGE_VALL,
+                                        -HUGE_VALL,
+                                        std::nanl(""),
+                                        2147483648.0L,
+                                        -2147483649.0L,
+                                        63.999999999999999L};
+  for (int k = -400; k <= 400; ++k)
+    exponents.push_back(k);
+  const long double values[] = {
+      1,       -1,       0.3L,  4.6L,      -9.1L,
+      1e4000L, 1e-4000L, -0.0L, HUGE_VALL, 3.0000000000000000001L};
+  for (long double l : values)
+    for (long double r : exponents) {
+      long double want = reference::scale10(l, r);
+      long double got = arith::scale10(l, r);
+      EXPECT_TRUE(reference::value_bits(got) == reference::value_bits(want) ||
+                  (got != got && want != want))
+          << static_cast<double>(l) << "E" << static_cast<double>(r);
+    }
 }
 
 // 2 c 3 parses the same with its operands bracketed or not, evaluates with

@@ -345,6 +345,10 @@ Node *parse(const char *string) {
   return root;
 }
 
+long double scale10(long double l, long double r) {
+  return l * static_cast<long double>(std::pow(10.0, static_cast<double>(r)));
+}
+
 long double calculate(const Node *root) {
   // Post-order: a leaf pushes its value, an operator combines the top two.
   // A conditional takes its condition's value off the stack and then walks

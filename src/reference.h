@@ -28,6 +28,8 @@ namespace quorvex::reference {
 Node *parse(const char *string);
 /// The value of the tree by a post-order walk, as evaluation's rule reads.
 long double calculate(const Node *root);
+/// What 'E' computes, literally: `l` times pow(10, r) in double.
+long double scale10(long double l, long double r);
 /// The formula text, built by recursion.
 std::string get_formula(const Node *root);
 /// Sorts every sub-chain bottom-up with exchange sorts.
