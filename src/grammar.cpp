@@ -51,18 +51,23 @@ template <bool kSpaces> struct Bare {
   }
 };
 
-// Z -> digit { digit }
-// Inline: the integer part of every number of every formula is read here.
-template <typename Cursor> inline Node *Z(Cursor &c) {
-  if (!is_digit(c.peek()))
-    return nullptr;
+// The value of the digits of Z, one or more: the integer part of a
+// literal carries double precision only. Inline: the integer part of
+// every number of every formula is read here.
+template <typename Cursor> inline double digits_value(Cursor &c) {
   long double number = 0;
   while (is_digit(c.peek())) {
     number = number * 10 + (c.peek() - '0');
     c.next();
   }
-  // The integer part of a literal carries double precision only.
-  return new_number_node(static_cast<double>(number));
+  return static_cast<double>(number);
+}
+
+// Z -> digit { digit }
+template <typename Cursor> inline Node *Z(Cursor &c) {
+  if (!is_digit(c.peek()))
+    return nullptr;
+  return new_number_node(digits_value(c));
 }
 
 // pow(10, digits) in double for the places that literals use, computed
@@ -82,22 +87,25 @@ double place_value(int digits) {
 }
 
 // N -> Z [ ('.' | ',') { digit } ]
+// The value is stored in the record once, when it is complete, rather
+// than with the integer part first and then loaded back for the fraction.
 template <typename Cursor> Node *N(Cursor &c) {
-  Node *number = Z(c);
-  if (!number)
+  if (!is_digit(c.peek()))
     return nullptr;
-  if (c.peek() == '.' || c.peek() == ',') {
+  double whole = digits_value(c);
+  if (c.peek() != '.' && c.peek() != ',')
+    return new_number_node(whole);
+  c.next();
+  long double nr = whole;
+  int digits = 0;
+  while (is_digit(c.peek())) {
+    ++digits;
+    // Each fraction digit is scaled in double and added in long double.
+    nr += static_cast<double>(c.peek() - '0') / place_value(digits);
     c.next();
-    long double nr = number->data.value;
-    int digits = 0;
-    while (is_digit(c.peek())) {
-      ++digits;
-      // Each fraction digit is scaled in double and added in long double.
-      nr += static_cast<double>(c.peek() - '0') / place_value(digits);
-      c.next();
-    }
-    number->data.value = nr;
   }
+  Node *number = new_number_node(0);
+  number->data.value = nr;
   return number;
 }
 
