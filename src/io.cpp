@@ -121,7 +121,7 @@ void append_value(std::string &out, long double v, int precision) {
     p = put_number(p, whole);
     if (sign_exponent & 0x8000)
       *--p = '-';
-    out.append(p, end);
+    out.append(p, static_cast<std::size_t>(end - p));
   } else {
     append_by_printf(out, v, precision);
   }
