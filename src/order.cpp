@@ -582,6 +582,82 @@ bool sort_three(Node *head) {
   return true;
 }
 
+// Whether the chain below `head` is in canonical order already, so that
+// sorting it would leave every slot as it is: its operands ascend by
+// class, the values of its numbers that are not NaN ascend, and so do its
+// letters and its operators' codes; no exchange sort moves anything in a
+// row that ascends, nor does the sort of values or of letters. After
+// substitution most chains of a large formula are so, since only those
+// with a letter among their own operands change ((1+(x-y))*...*z^2*...
+// has none), and evaluation then spares their sort. Past the first
+// operand out of place the walk reads no operand, only the chain's own
+// nodes: a chain that only its last operands spoil costs one walk of its
+// nodes more than the sort alone (the letters of all_letters answered
+// in descending order, or a long answer put in behind them).
+bool in_canonical_order(Node *head) {
+  std::int32_t op = head->data.op.operator_;
+  bool ordered = true;
+  int last_class = 0;
+  long double last_value = 0;
+  bool any_value = false;
+  int last_key = 0; // a letter's or an operator code's, within a class
+  walk_chain(
+      head, op,
+      [&](Node *, Node **slot) {
+        if (!ordered)
+          return;
+        Node *n = *slot;
+        if (!n) {
+          ordered = false;
+          return;
+        }
+        int cl, key = 0;
+        switch (kind_of(n)) {
+        case Kind::number:
+          cl = 0;
+          break;
+        case Kind::variable:
+          cl = 1;
+          key = static_cast<signed char>(n->data.name);
+          break;
+        case Kind::operator_:
+          cl = 2;
+          key = n->data.op.operator_;
+          if (key < OP_ADD || key >= OP_ADD + OperatorOrder::kCodes)
+            ordered = false;
+          break;
+        case Kind::conditional:
+          cl = 3;
+          break;
+        case Kind::invalid:
+        default:
+          ordered = false;
+          return;
+        }
+        if (cl < last_class) {
+          ordered = false;
+          return;
+        }
+        if (cl > last_class)
+          last_key = key;
+        else if (key < last_key)
+          ordered = false;
+        last_key = key;
+        last_class = cl;
+        if (cl == 0) {
+          long double v = n->data.value;
+          if (!std::isnan(v)) {
+            if (any_value && v < last_value)
+              ordered = false;
+            last_value = v;
+            any_value = true;
+          }
+        }
+      },
+      [](Node *, Shape) {});
+  return ordered;
+}
+
 } // namespace
 
 List *get_operands(Node *root, std::int32_t op) {
@@ -606,7 +682,7 @@ void sort_chain_at(Node *head) {
   if (!is_chain_node(o.left, o.operator_) &&
       !is_chain_node(o.right, o.operator_))
     sort_pair(head, none);
-  else if (!sort_three(head))
+  else if (!sort_three(head) && !in_canonical_order(head))
     sort_chain(head, o.operator_, none, true);
 }
 

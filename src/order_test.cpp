@@ -426,6 +426,57 @@ TEST(Order, ChainsSortedOneAtATimeSortAsTheGeneralPathDoes) {
   }
 }
 
+// Whether `inner` is `outer` or lies below it.
+bool holds_record(const Node *outer, const Node *inner) {
+  for (const Node *n : records(outer))
+    if (n == inner)
+      return true;
+  return false;
+}
+
+TEST(Order, ChainsInOrderAlreadySortOneAtATimeAsTheGeneralPathDoes) {
+  // Long chains put into canonical order first, as evaluation mostly meets
+  // them, then left so or disturbed once: a number's value or a letter
+  // changed, as substitution changes them, or two records exchanged with
+  // what hangs below them, an operator among them. Each chain is then
+  // judged in order or not, and only the sorted one left as it is.
+  ChainMaker maker(24);
+  std::mt19937 rng(25);
+  auto pick = [&rng](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  static const long double kValues[] = {0, -0.0L, 1,    2,    -3,
+                                        7, kNaN,  kInf, -kInf};
+  static const char kLetters[] = "abxyZ";
+  for (int round = 0; round < 3000; ++round) {
+    char code = round % 2 ? '*' : '+';
+    std::size_t operands = 4 + static_cast<std::size_t>(round / 2) % 37;
+    Node *tree = maker.chain(code, operands, 0);
+    sort_tree_generally(tree);
+    std::vector<const Node *> all = records(tree);
+    auto *n = const_cast<Node *>(all[pick(all.size())]);
+    switch (round % 3) {
+    case 0:
+      break;
+    case 1:
+      if (n->type == TYPE_NUMBER)
+        n->data.value = kValues[pick(std::size(kValues))];
+      else if (n->type == TYPE_VARIABLE)
+        n->data.name = kLetters[pick(std::size(kLetters) - 1)];
+      break;
+    default: {
+      auto *m = const_cast<Node *>(all[pick(all.size())]);
+      if (!holds_record(n, m) && !holds_record(m, n))
+        std::swap(*n, *m);
+    }
+    }
+    expect_sorted_generally(tree, [](Node *t) {
+      sort_each_chain_at(t);
+      return holds_letter(t);
+    });
+  }
+}
+
 // Checks calculate_sorted_and_delete on `tree`, a tree without variables
 // that it consumes, against the sort it restates: the value of a sorted
 // copy, and the value that reduction folds another copy to, bit for bit.
