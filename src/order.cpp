@@ -309,21 +309,37 @@ bool collect_short_chain(Node *n, std::int32_t op, ShortChain &c) {
 // operands, whose own chains are sorted independently. Tells whether the
 // chain has a letter among its operands.
 template <typename Queue>
-bool sort_chain(Node *top, std::int32_t op, Queue &queued, bool short_chains) {
+bool sort_chain(Node *top, std::int32_t op, Queue &queued, bool short_chains);
+
+// The first path of sort_chain: the chain below `top` sorted with its
+// operands on the stack. False, with the tree unchanged, when
+// collect_short_chain refuses it; else `letters` tells whether the chain
+// has a letter among its operands.
+template <typename Queue>
+bool sort_short_chain(Node *top, std::int32_t op, Queue &queued,
+                      bool &letters) {
   ShortChain chain;
-  if (short_chains && collect_short_chain(top, op, chain)) {
-    for (Node *n : chain.operators)
-      queued.push_back(n);
-    for (Node *n : chain.conditionals)
-      queued.push_back(n);
-    return place_operands(
-        chain.slots, chain.values, chain.variables,
-        [&chain](auto fill) {
-          for (Node *n : chain.operators)
-            fill(n);
-        },
-        chain.conditionals);
-  }
+  if (!collect_short_chain(top, op, chain))
+    return false;
+  for (Node *n : chain.operators)
+    queued.push_back(n);
+  for (Node *n : chain.conditionals)
+    queued.push_back(n);
+  letters = place_operands(
+      chain.slots, chain.values, chain.variables,
+      [&chain](auto fill) {
+        for (Node *n : chain.operators)
+          fill(n);
+      },
+      chain.conditionals);
+  return true;
+}
+
+template <typename Queue>
+bool sort_chain(Node *top, std::int32_t op, Queue &queued, bool short_chains) {
+  bool letters = false;
+  if (short_chains && sort_short_chain(top, op, queued, letters))
+    return letters;
 
   Scratch<Node **, struct SlotsTag> slots;
   Scratch<OperatorOrder, struct OrdersTag> orders;
@@ -679,11 +695,19 @@ void sort_chain_at(Node *head) {
     void push_back(Node *) {}
   } none;
   Operator &o = head->data.op;
+  bool letters; // the caller asks none
   if (!is_chain_node(o.left, o.operator_) &&
       !is_chain_node(o.right, o.operator_))
     sort_pair(head, none);
-  else if (!sort_three(head) && !in_canonical_order(head))
-    sort_chain(head, o.operator_, none, true);
+  else if (sort_three(head))
+    return;
+  // A short chain is sorted before it is checked: its sort on the stack
+  // costs less than the walk that would find it in order, which spares
+  // only the general path's work.
+  else if (sort_short_chain(head, o.operator_, none, letters))
+    return;
+  else if (!in_canonical_order(head))
+    sort_chain(head, o.operator_, none, false);
 }
 
 bool sort_tree_generally(Node *root) { return sort_all(root, false); }
