@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace quorvex {
@@ -149,7 +150,72 @@ int cmp_nodes(const Node *a, const Node *b) {
   return 0;
 }
 
+namespace {
+
+enum class Alike { same, different, unsure };
+
+// Whether two numbers give identical tokens: a NaN matches nothing, -0
+// differs from 0.
+bool identical_numbers(long double a, long double b) {
+  return !std::isnan(a) && !std::isnan(b) && a == b &&
+         std::signbit(a) == std::signbit(b);
+}
+
+// Walks the two trees side by side, in the order their tokens come, up to
+// the first pair of nodes that differ. Trees of the same shape with
+// identical nodes give the same tokens; two differing numbers or letters
+// met first give different tokens at the same place, since everything
+// before them was alike. Anything else (an empty place, an invalid node, a
+// NaN, operators of other codes, a node against one of another kind) may
+// still read alike, as (a+b)+c and a+(b+c) do, and is left to the tokens.
+Alike compare_shapes(const Node *a, const Node *b) {
+  Scratch<std::pair<const Node *, const Node *>, struct ShapeTag> pending;
+  for (;;) {
+    if (!a || !b || kind_of(a) == Kind::invalid || kind_of(b) == Kind::invalid)
+      return Alike::unsure;
+    bool a_leaf = a->type == TYPE_NUMBER || a->type == TYPE_VARIABLE;
+    bool b_leaf = b->type == TYPE_NUMBER || b->type == TYPE_VARIABLE;
+    if (a_leaf && b_leaf) {
+      if (a->type == TYPE_NUMBER && b->type == TYPE_NUMBER) {
+        if (std::isnan(a->data.value) || std::isnan(b->data.value))
+          return Alike::unsure;
+        if (!identical_numbers(a->data.value, b->data.value))
+          return Alike::different;
+      } else if (a->type != b->type || a->data.name != b->data.name) {
+        return Alike::different;
+      }
+    } else if (a->type != b->type ||
+               (a->type == TYPE_OPERATOR &&
+                a->data.op.operator_ != b->data.op.operator_)) {
+      return Alike::unsure;
+    } else {
+      for (int i = arity_of(a); i-- > 1;)
+        pending->emplace_back(*child_slot(const_cast<Node *>(a), i),
+                              *child_slot(const_cast<Node *>(b), i));
+      a = *child_slot(const_cast<Node *>(a), 0);
+      b = *child_slot(const_cast<Node *>(b), 0);
+      continue;
+    }
+    if (pending->empty())
+      return Alike::same;
+    a = pending->back().first;
+    b = pending->back().second;
+    pending->pop_back();
+  }
+}
+
+} // namespace
+
 int cmp_trees(const Node *a, const Node *b) {
+  // Most operands that reduction compares are alike or differ in a number
+  // or a letter: one walk over both settles them, without their tokens.
+  Alike shapes = compare_shapes(a, b);
+  if (shapes != Alike::unsure)
+    return shapes == Alike::same ? 1 : 0;
+  return cmp_tokens(a, b);
+}
+
+int cmp_tokens(const Node *a, const Node *b) {
   // The tokens of `a` are kept, and those of `b` compared with them as they
   // come, up to the first difference. Reduction compares only operands of
   // equal size, so keeping one side costs no more than comparing both
@@ -172,10 +238,7 @@ int cmp_trees(const Node *a, const Node *b) {
           return false;
         if (k.kind != TK_NUM)
           return k.c == t.c;
-        // Identical numbers only: a NaN matches nothing, -0 differs from 0.
-        return !std::isnan(k.value) && !std::isnan(t.value) &&
-               k.value == t.value &&
-               std::signbit(k.value) == std::signbit(t.value);
+        return identical_numbers(k.value, t.value);
       });
   return same && at == kept->size() ? 1 : 0;
 }

@@ -25,5 +25,8 @@ int cmp_nodes(const Node *a, const Node *b);
 /// operator is not associative, numbers match only bit for bit, and a NaN
 /// matches nothing.
 int cmp_trees(const Node *a, const Node *b);
+/// The same, by comparing the two trees' tokens one by one: what cmp_trees
+/// falls back on where the shapes of the trees do not settle it.
+int cmp_tokens(const Node *a, const Node *b);
 
 } // namespace quorvex

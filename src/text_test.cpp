@@ -238,6 +238,57 @@ TEST(Text, CmpTreesMatchesOnlyTheSameExpression) {
   }
 }
 
+// A random tree over few leaves and operators, so that two of them are
+// often alike or differ in one place; empty places and NaNs included.
+Node *random_tree(std::mt19937 &rng, int budget) {
+  static const long double kLeaves[] = {0, -0.0L, 1, 2, kNaN, kInf};
+  if (budget <= 1 || rng() % 4 == 0) {
+    auto pick = static_cast<unsigned>(rng() % 10);
+    if (pick < 3)
+      return var("xyz"[pick]);
+    if (pick < 9)
+      return num(kLeaves[pick - 3]);
+    return nullptr;
+  }
+  if (rng() % 8 == 0)
+    return cond(random_tree(rng, budget / 3), random_tree(rng, budget / 3),
+                random_tree(rng, budget / 3));
+  static const std::string kOps = "+-*/^";
+  char c = kOps[rng() % (rng() % 2 ? 2 : kOps.size())];
+  int left = 1 + static_cast<int>(rng() % static_cast<unsigned>(budget - 1));
+  return op(c, random_tree(rng, left), random_tree(rng, budget - left));
+}
+
+TEST(Text, CmpTreesMatchesTheComparisonOfTokens) {
+  // The walk over both shapes settles most pairs; the tokens are what
+  // equality means.
+  std::mt19937 rng(19);
+  std::vector<TreePtr> trees;
+  for (int i = 0; i < 1500; ++i) {
+    unsigned seed = static_cast<unsigned>(rng());
+    std::mt19937 first(seed), again(seed);
+    int budget = 1 + static_cast<int>(rng() % 14);
+    trees.emplace_back(random_tree(first, budget));
+    // The same draws give the same tree, until the copy's generator is
+    // nudged, which changes it from some place on.
+    if (rng() % 2)
+      again.discard(1 + rng() % 5);
+    trees.emplace_back(random_tree(again, budget));
+  }
+  int alike = 0;
+  for (std::size_t i = 0; i < trees.size(); ++i)
+    for (std::size_t j = i; j < trees.size(); j += 1 + (j - i) * 3) {
+      SCOPED_TRACE(bracketed(trees[i].get()) + " vs " +
+                   bracketed(trees[j].get()));
+      int want = cmp_tokens(trees[i].get(), trees[j].get());
+      ASSERT_EQ(cmp_trees(trees[i].get(), trees[j].get()), want);
+      ASSERT_EQ(cmp_trees(trees[j].get(), trees[i].get()), want);
+      alike += i != j && want;
+    }
+  // Distinct trees that are alike occur often enough to mean something.
+  EXPECT_GT(alike, 300);
+}
+
 TEST(Text, CmpTreesOfATreeAndItsCopyIsOne) {
   TreePtr tree(parsed("2x+(a-(b-c))/(1E-3)^y?p:q-1"));
   ASSERT_TRUE(tree);
