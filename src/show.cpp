@@ -16,6 +16,7 @@
 #include "walk.h"
 
 #include <string>
+#include <string_view>
 
 namespace quorvex {
 
@@ -37,7 +38,7 @@ Binding binding_of(const Numeral &n) {
 // an associative operator: a+(b+c) is another tree, and in floating point
 // another value, than a+b+c.
 struct Infix {
-  const char *text;
+  std::string_view text;
   Binding binds, left, right;
 };
 
@@ -59,8 +60,9 @@ Infix infix(std::int32_t code) {
     // in double, which is what 10^r computes too.
     return {"*10^", PRODUCT, PRODUCT, UNARY};
   }
-  static const char *const kTexts[] = {"+", "-", "*", "/", "^"};
-  return {kTexts[code - OP_ADD], b, b, static_cast<Binding>(b + 1)};
+  // A view of the table's own character, which lives as long as the program.
+  return {std::string_view(&o->character, 1), b, b,
+          static_cast<Binding>(b + 1)};
 }
 
 // A product whose left operand is the number -1 is what the parser builds
