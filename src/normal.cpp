@@ -185,15 +185,15 @@ std::uint32_t key_of(const Node *n) {
 // of the code its text reads as. A minus sign makes a product, which in a
 // product joins the chain (settle_product parts it where it must).
 std::uint32_t number_key(long double v, std::int32_t op) {
-  switch (syntax_of(v)) {
+  Syntax syntax = syntax_of(v);
+  switch (syntax) {
   case Syntax::plain:
     return kFront;
   case Syntax::negative:
   case Syntax::negative_exponent:
     if (op == OP_ADD)
       return operator_key(OP_MUL, true);
-    return syntax_of(v) == Syntax::negative ? kFront
-                                            : operator_key(OP_EXP10, true);
+    return syntax == Syntax::negative ? kFront : operator_key(OP_EXP10, true);
   case Syntax::exponent:
     return operator_key(OP_EXP10, true);
   case Syntax::quotient:
