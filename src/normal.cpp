@@ -112,6 +112,15 @@ void to_numeral(Node *n) {
   n->data.value = numeral_in_place(n->data.value).value;
 }
 
+// A new number of the value that the text of `v` reads back as. It is set
+// after the node is made, since new_number_node would round `v` to double.
+Node *new_numeral(long double v) {
+  Node *n = new_number_node(0);
+  n->data.value = v;
+  to_numeral(n);
+  return n;
+}
+
 // The nodes of `n`, counted up to `limit`.
 std::size_t count_up_to(const Node *n, std::size_t limit) {
   std::size_t count = 0;
@@ -318,12 +327,8 @@ Node *new_chain(std::int32_t op, const std::vector<Item> &items) {
 Node *new_product(std::vector<Node *> &ops) {
   Scratch<Item, struct NewProductTag> items;
   Settled s = settle_product(ops, *items);
-  if (s.number) {
-    Node *n = new_number_node(0);
-    n->data.value = s.value;
-    to_numeral(n);
-    return n;
-  }
+  if (s.number)
+    return new_numeral(s.value);
   return new_chain(OP_MUL, *items);
 }
 
@@ -404,9 +409,7 @@ void gather_copies(std::vector<Item> &items) {
     ++copies;
   Node *t = items[0].node;
   Scratch<Node *, struct CopiesTag> factors;
-  factors->push_back(new_number_node(0));
-  (*factors)[0]->data.value = static_cast<long double>(copies);
-  to_numeral((*factors)[0]);
+  factors->push_back(new_numeral(static_cast<long double>(copies)));
   if (is_chain_node(t, OP_MUL)) {
     Scratch<Node *, struct CopyNodesTag> nodes;
     walk_chain(
@@ -488,9 +491,7 @@ bool settle_sum_once(std::vector<Node *> &ops, std::vector<Item> &items,
       if (l >= 0 && terms[l] == kNone && first[l] == i) {
         char name = static_cast<char>(l);
         delete_tree(it.node);
-        Node *k = new_number_node(0);
-        k->data.value = weights[l];
-        to_numeral(k);
+        Node *k = new_numeral(weights[l]);
         if (k->data.value == 0) {
           delete_node(k);
           continue;
