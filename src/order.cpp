@@ -34,6 +34,12 @@ Node *get_parent(Node *root, const Node *search) {
 
 namespace {
 
+// Whether OperatorOrder ranks operators of `code`: a chain with an operator
+// operand of any other code is judged by the general path only.
+bool ranked_code(std::int32_t code) {
+  return code >= OP_ADD && code < OP_ADD + OperatorOrder::kCodes;
+}
+
 // Sorts the letters of a chain's variables. As the exchange sort does, a
 // long chain's variable records stay in slot order and their letters move:
 // one count per letter, then the letters written back in order, which
@@ -255,13 +261,11 @@ struct ShortChain {
   case Kind::variable:
     c.variables.push_back(n);
     break;
-  case Kind::operator_: {
-    std::int32_t code = n->data.op.operator_;
-    if (code < OP_ADD || code >= OP_ADD + OperatorOrder::kCodes)
+  case Kind::operator_:
+    if (!ranked_code(n->data.op.operator_))
       return false;
     c.operators.push_back(n);
     break;
-  }
   case Kind::conditional:
     c.conditionals.push_back(n);
     break;
@@ -545,13 +549,11 @@ bool sort_three(Node *head) {
     case Kind::variable:
       letters[nl++] = n;
       break;
-    case Kind::operator_: {
-      std::int32_t code = n->data.op.operator_;
-      if (code < OP_ADD || code >= OP_ADD + OperatorOrder::kCodes)
+    case Kind::operator_:
+      if (!ranked_code(n->data.op.operator_))
         return false;
       operators[no++] = n;
       break;
-    }
     case Kind::conditional:
       conditionals[nc++] = n;
       break;
@@ -639,7 +641,7 @@ bool in_canonical_order(Node *head) {
         case Kind::operator_:
           cl = 2;
           key = n->data.op.operator_;
-          if (key < OP_ADD || key >= OP_ADD + OperatorOrder::kCodes)
+          if (!ranked_code(key))
             ordered = false;
           break;
         case Kind::conditional:
@@ -654,9 +656,7 @@ bool in_canonical_order(Node *head) {
           ordered = false;
           return;
         }
-        if (cl > last_class)
-          last_key = key;
-        else if (key < last_key)
+        if (cl == last_class && key < last_key)
           ordered = false;
         last_key = key;
         last_class = cl;
