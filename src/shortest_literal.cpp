@@ -134,7 +134,9 @@ bool nearest_text(long double v, const Expansion &e, Text &out,
   // Most values lie farther from every digits of `most` digits than any
   // reader's error, and so from the digits of every shorter count, which
   // end in zeros there: nothing is tried. (The folded constants of bench/'s
-  // formula_file need 19 or 20 digits nearly all.)
+  // formula_file need 19 or 20 digits nearly all.) Each branch divides
+  // by a constant, which compiles to a multiplication, where a divisor
+  // picked at run time would take a division on every number written.
   std::uint64_t last_unit = most == kNearestDigits
                                 ? power_of_ten(19 - kNearestDigits)
                                 : power_of_ten(19 - kChanceDigits);
