@@ -457,9 +457,9 @@ bool whole_number_text(long double v, std::uint64_t whole, Text &out) {
   return choose(d, exact, out);
 }
 
-// Steps 1 and 2 for a positive value within the range of one literal.
 } // namespace
 
+// Steps 1 and 2 for a positive value within the range of one literal.
 bool literal_text(long double v, Bits b, Text &out) {
   WholePart whole = whole_part(b);
   if (v < 0x1p53L && whole.exact)
