@@ -141,10 +141,6 @@ Written magnitude(long double v, Bits b, int depth) {
   return n;
 }
 
-} // namespace
-
-namespace {
-
 const Numeral kNaNText{"0/0", std::numeric_limits<long double>::quiet_NaN(),
                        true};
 
