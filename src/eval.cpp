@@ -19,12 +19,6 @@ long double leaf_value(const Node *n) {
   return is_number(n) ? n->data.value : 0;
 }
 
-// Whether the rows of `code` form chains that sort_tree orders.
-bool exchangeable(std::int32_t code) {
-  const Op *o = op_of(code);
-  return o && o->exchangeable;
-}
-
 // What a frame waits for. An operator holds the value of one operand, and
 // its compound left operand while the right one is evaluated; a
 // conditional waits for its condition. The first frame of every block of

@@ -80,6 +80,13 @@ inline const Op *op_for(char c) {
   return detail::kOpOfCharacter[static_cast<unsigned char>(c)];
 }
 
+/// Whether the operands of `code` may change places, so that canonical
+/// order sorts its chains; false for a code that names no operator.
+inline bool exchangeable(std::int32_t code) {
+  const Op *o = op_of(code);
+  return o && o->exchangeable;
+}
+
 /// The grammar level of an operator character; LEVEL_NONE for any other.
 inline Level level_of(char c) {
   const Op *o = op_for(c);

@@ -501,8 +501,7 @@ bool sort_all(Node *root, bool short_chains) {
       continue;
     }
     Operator &o = n->data.op;
-    const Op *row = op_of(o.operator_);
-    if (!row || !row->exchangeable) {
+    if (!exchangeable(o.operator_)) {
       meet(o.right);
       meet(o.left);
       continue;
