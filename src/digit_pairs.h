@@ -32,4 +32,21 @@ inline char *put_digits(char *p, std::uint64_t v, int count) {
   return p;
 }
 
+/// Writes every decimal digit of `v`, at least one, backwards before `p`
+/// and returns where they begin.
+inline char *put_number(char *p, std::uint64_t v) {
+  while (v >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (v >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * v, 2);
+  } else {
+    *--p = static_cast<char>('0' + v);
+  }
+  return p;
+}
+
 } // namespace quorvex

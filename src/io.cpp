@@ -38,22 +38,6 @@ constexpr std::uint64_t kPowers[] = {1ull,
                                      10000000000000000000ull};
 constexpr int kMaxExact = 19; // the largest precision of kPowers
 
-// Writes every decimal digit of `v`, at least one, backwards before `p`.
-char *put_number(char *p, std::uint64_t v) {
-  while (v >= 100) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (v >= 10) {
-    p -= 2;
-    std::memcpy(p, kPairs + 2 * v, 2);
-  } else {
-    *--p = static_cast<char>('0' + v);
-  }
-  return p;
-}
-
 void append_by_printf(std::string &out, long double v, int precision) {
   int length = std::snprintf(nullptr, 0, "%.*Lf", precision, v);
   std::size_t at = out.size();

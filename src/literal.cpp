@@ -1,6 +1,8 @@
 // A literal's text and what the number reader reads it as.
 #include "literal.h"
 
+#include "digit_pairs.h"
+
 namespace quorvex {
 
 namespace literal {
@@ -65,13 +67,11 @@ Digits digits_of(std::uint64_t q, int count, int exponent) {
   while (q % 10 == 0)
     q /= 10;
   Digits d{};
-  char reversed[kMostDigits + 2];
-  int n = 0;
-  for (; q != 0; q /= 10)
-    reversed[n++] = static_cast<char>('0' + q % 10);
-  for (int i = 0; i < n; ++i)
-    d.chars[i] = reversed[n - 1 - i];
-  d.count = n;
+  char written[20];
+  char *end = written + sizeof written;
+  char *begin = put_number(end, q);
+  d.count = static_cast<int>(end - begin);
+  std::memcpy(d.chars, begin, static_cast<std::size_t>(d.count));
   d.exponent = exponent;
   return d;
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace quorvex {
 
@@ -303,13 +304,11 @@ bool built_plain(long double v, const Expansion &e, Text &out,
   if (whole == 0) {
     t.add('0');
   } else {
-    char reversed[20];
-    int n = 0;
-    for (std::uint64_t u = whole; u != 0; u /= 10)
-      reversed[n++] = static_cast<char>('0' + u % 10);
-    significant = n;
-    while (n > 0)
-      t.add(reversed[--n]);
+    char written[20];
+    char *end = written + sizeof written;
+    char *begin = put_number(end, whole);
+    significant = static_cast<int>(end - begin);
+    t.add(begin, static_cast<std::size_t>(end - begin));
   }
   t.add('.');
   std::size_t point = t.size;
@@ -436,12 +435,11 @@ bool whole_number_text(long double v, std::uint64_t whole, Text &out) {
     ++zeros;
   }
   Digits d{};
-  char reversed[20];
-  int n = 0;
-  for (std::uint64_t u = whole; u != 0; u /= 10)
-    reversed[n++] = static_cast<char>('0' + u % 10);
-  for (int i = 0; i < n; ++i)
-    d.chars[i] = reversed[n - 1 - i];
+  char written[20];
+  char *end = written + sizeof written;
+  char *begin = put_number(end, whole);
+  int n = static_cast<int>(end - begin);
+  std::memcpy(d.chars, begin, static_cast<std::size_t>(n));
   d.count = n;
   d.exponent = n - 1 + zeros;
   Exact exact;
