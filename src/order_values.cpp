@@ -1,11 +1,14 @@
-// The integer keys that sort many distinct extended values in their place.
+// The sort of a chain's number values and letters: counted when they are
+// few, else by integer keys that sort extended values in their place.
 #include "order_values.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace quorvex {
@@ -45,8 +48,6 @@ long double value_of_key(u128 key) {
   return v;
 }
 
-} // namespace
-
 // Sorts many distinct values that hold no NaN as a stable sort of the values
 // would. An extended value moves only through the processor's slow 80-bit
 // loads and stores and compares only there, so each value is replaced, in
@@ -79,6 +80,62 @@ void sort_many_values(long double *first, long double *last) {
       v = -0.0L;
     new (first + i) long double(v);
   }
+}
+
+} // namespace
+
+void sort_letters(Node **first, Node **last) {
+  auto key = [](const Node *n) {
+    return static_cast<signed char>(n->data.name) + 128;
+  };
+  if (last - first <= 32) {
+    // Most chains are short: an insertion sort of the records, which keeps
+    // equal letters in their order.
+    for (Node **i = first; i != last; ++i)
+      for (Node **j = i; j != first && key(*j) < key(j[-1]); --j)
+        std::swap(*j, j[-1]);
+    return;
+  }
+  std::size_t count[256] = {};
+  for (Node **i = first; i != last; ++i)
+    ++count[key(*i)];
+  Node **at = first;
+  for (int k = 0; k < 256; ++k)
+    for (std::size_t i = 0; i < count[k]; ++i)
+      (*at++)->data.name = static_cast<char>(static_cast<signed char>(k - 128));
+}
+
+void sort_values(long double *first, long double *last) {
+  struct Key {
+    long double value;
+    std::size_t count;
+  };
+  Key keys[8];
+  std::size_t distinct = 0;
+  for (long double *v = first; v != last; ++v) {
+    long double x = *v;
+    std::size_t i = 0;
+    while (i < distinct && !(keys[i].value == x &&
+                             std::signbit(keys[i].value) == std::signbit(x)))
+      ++i;
+    if (i == distinct) {
+      if (distinct == 8) {
+        sort_many_values(first, last);
+        return;
+      }
+      keys[distinct++] = Key{x, 0};
+    }
+    ++keys[i].count;
+  }
+  // A stable insertion sort of the few keys: a zero and a negative zero
+  // keep the order in which they were first met, as a stable sort keeps
+  // them, without the buffer that std::stable_sort would allocate.
+  for (std::size_t i = 1; i < distinct; ++i)
+    for (std::size_t j = i; j > 0 && keys[j].value < keys[j - 1].value; --j)
+      std::swap(keys[j], keys[j - 1]);
+  long double *out = first;
+  for (std::size_t i = 0; i < distinct; ++i)
+    out = std::fill_n(out, keys[i].count, keys[i].value);
 }
 
 } // namespace quorvex
