@@ -32,7 +32,7 @@ public:
   template <typename Visit> void each(Visit visit) const {
     if (runs_.empty()) {
       for (std::size_t i = 0; i < size_; ++i)
-        visit(few_[i]);
+        visit(few_[i].node);
       return;
     }
     for (const Run &r : runs_)
@@ -53,6 +53,8 @@ public:
     void push_front(Node *x) { front.push_back(x); }
     /// The first `steps` elements, one after the other, go to the end.
     void rotate(std::size_t steps = 1);
+    /// `r`, of the same key, follows; the shorter of the two is copied.
+    void append(Run &&r);
     template <typename Visit> void each(Visit visit) const {
       for (auto it = front.rbegin(); it != front.rend(); ++it)
         visit(*it);
@@ -67,32 +69,21 @@ private:
   // Moves the few elements held in place into runs.
   void spill();
 
-  // The least and the greatest code held; not for an empty order.
-  std::int32_t least() const;
-  std::int32_t greatest() const;
-  // S followed by R when no code of R is below one of S: the sequence
-  // ascends already, and the exchange sort moves nothing, so the order is
-  // the concatenation, in time linear in the shorter side with no more
-  // than a copy an element. Chains whose operators have one code, as the
-  // powers a balanced product x*y*x*y*... reduces to, merge so throughout;
-  // codes that interleave, as in the sum of (2/4+4*5) groups of
-  // group_numbers, take the merges below.
-  static OperatorOrder concatenate(OperatorOrder s, OperatorOrder r);
-  static OperatorOrder merge_short_right(OperatorOrder s,
-                                         const OperatorOrder &r);
-  static OperatorOrder merge_short_left(const OperatorOrder &s,
-                                        OperatorOrder r);
-
   // Most orders are those of a group's own chain, of two or three operands,
-  // as in (x*y+z/w)+...: up to kFew elements are held in place, sorted by
-  // the exchange sort as it is written, and go into runs, which allocate,
-  // only when the order grows past them or takes a merge into runs. Every
-  // long chain, as the sum of bench/'s group_letters, takes runs.
+  // as in (x*y+z/w)+...: up to kFew elements are held in place, with their
+  // codes, sorted by the exchange sort as it is written, and go into runs,
+  // which allocate, only when the order grows past them or takes a merge
+  // into runs. Every long chain, as the sum of bench/'s group_letters,
+  // takes runs.
   static constexpr std::size_t kFew = 3;
+  struct Item {
+    Node *node;
+    std::int32_t code;
+  };
 
   std::vector<Run> runs_; // ascending codes; empty while few_ holds them
   std::size_t size_ = 0;
-  Node *few_[kFew] = {};
+  Item few_[kFew] = {};
 };
 
 static_assert(OP_ADD + OperatorOrder::kCodes == INVALID,

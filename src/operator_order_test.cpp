@@ -98,9 +98,9 @@ void expect_same(const Built &b, const std::string &what) {
   ASSERT_EQ(b.order.size(), b.literal.size()) << what;
 }
 
-// Both merges (the short side left, the short side right, and lengths
-// around the factor of two that chooses between them), for few and many
-// codes, balanced or skewed towards one code.
+// Merges of sides of every pair of lengths, the shorter on either side
+// and sides of nearly one length, for few and many codes, balanced or
+// skewed towards one code.
 TEST(OperatorOrder, MergeIsTheExchangeSortOfTheConcatenation) {
   const std::size_t lengths[] = {0, 1, 2, 3, 5, 8, 13, 21, 40, 90};
   for (int codes = 2; codes <= 6; ++codes)
@@ -172,9 +172,8 @@ TEST(OperatorOrder, ChainsOfAnyShapeGiveTheExchangeSortsOrder) {
   }
 }
 
-// Long runs: a short sequence passes through runs hundreds long, whose
-// rest is turned at once, and R's part of the other merge holds runs long
-// enough to move its queues' heads.
+// Long runs: runs hundreds long turn by many places, or by none, and join
+// runs of a few, on either side; turning them moves their queues' heads.
 TEST(OperatorOrder, LongRunsMergeAsOneByOne) {
   for (std::uint32_t seed = 1; seed <= 20; ++seed) {
     Builder make(seed, 3 + static_cast<int>(seed % 4), 20);
