@@ -9,10 +9,6 @@ namespace quorvex {
 
 namespace arith {
 
-long double power(long double l, long double r) {
-  return std::pow(static_cast<double>(l), static_cast<double>(r));
-}
-
 namespace {
 
 // pow(10, k) in double for the exponents that literals write, computed

@@ -8,6 +8,7 @@
 #include "rules.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace quorvex {
@@ -15,7 +16,9 @@ namespace quorvex {
 /// The arithmetic of the rows. The four of a single instruction are inline,
 /// so that evaluation, which applies one for nearly every node, spends no
 /// call on them (apply_code below); ops.cpp asserts that their rows hold
-/// these very functions.
+/// these very functions. So is power, whose operands then reach the
+/// library's pow in double registers rather than as extended values
+/// stored on the stack and loaded back.
 namespace arith {
 inline long double add(long double l, long double r) { return l + r; }
 inline long double subtract(long double l, long double r) { return l - r; }
@@ -23,7 +26,9 @@ inline long double multiply(long double l, long double r) { return l * r; }
 inline long double divide(long double l, long double r) { return l / r; }
 // Powers are computed in double on purpose: both operands are rounded
 // first, and the double result is widened.
-long double power(long double l, long double r);
+inline long double power(long double l, long double r) {
+  return std::pow(static_cast<double>(l), static_cast<double>(r));
+}
 long double scale10(long double l, long double r);
 } // namespace arith
 
