@@ -51,16 +51,42 @@ template <bool kSpaces> struct Bare {
   }
 };
 
-// The value of the digits of Z, one or more: the integer part of a
-// literal carries double precision only. Inline: the integer part of
-// every number of every formula is read here.
-template <typename Cursor> inline double digits_value(Cursor &c) {
-  long double number = 0;
-  while (is_digit(c.peek())) {
+// The digits of Z, one or more, are read as their value in long double,
+// rounded to double: the integer part of a literal carries double
+// precision only. Up to 19 digits that value is exact and below 2^64, so
+// they are gathered in a uint64, which is rounded once and gives the same
+// double; past 19 digits, where long double rounds, the digits go on in
+// long double from that exact value. reference.h keeps the reading digit
+// by digit in long double, which the tests hold this against. The integer
+// arithmetic takes the processor's slow extended multiply and add, and
+// the trip of each digit through memory, off the way of every character.
+constexpr int kExactDigits = 19; // 10^19 - 1 < 2^64
+
+// The first kExactDigits digits at most, as an integer.
+template <typename Cursor> inline std::uint64_t exact_digits(Cursor &c) {
+  std::uint64_t exact = 0;
+  for (int count = 0; count < kExactDigits && is_digit(c.peek());
+       ++count, c.next())
+    exact = exact * 10 + static_cast<std::uint64_t>(c.peek() - '0');
+  return exact;
+}
+
+// The value of the digits that follow those of `exact`, one or more,
+// rounded to double.
+template <typename Cursor>
+[[gnu::noinline]] double more_digits(Cursor &c, std::uint64_t exact) {
+  long double number = static_cast<long double>(exact);
+  for (; is_digit(c.peek()); c.next())
     number = number * 10 + (c.peek() - '0');
-    c.next();
-  }
   return static_cast<double>(number);
+}
+
+// The value of the digits of Z, one or more, as the rules above read it.
+template <typename Cursor> inline double digits_value(Cursor &c) {
+  std::uint64_t exact = exact_digits(c);
+  if (is_digit(c.peek()))
+    return more_digits(c, exact);
+  return static_cast<double>(exact);
 }
 
 // Z -> digit { digit }
@@ -86,27 +112,62 @@ double place_value(int digits) {
   return places[static_cast<std::size_t>(digits)];
 }
 
+// What a fraction digit adds at each of the first places, the digit over
+// the place's power divided in double, computed before the program starts
+// by that very division: the digits of a literal's fraction then cost a
+// load each, and their sum stays in a register of the processor.
+constexpr int kTermPlaces = 24;
+using FractionTerms = std::array<std::array<double, 10>, kTermPlaces + 1>;
+const FractionTerms fraction_terms = [] {
+  FractionTerms t{};
+  for (int p = 1; p <= kTermPlaces; ++p)
+    for (int d = 0; d < 10; ++d)
+      t[static_cast<std::size_t>(p)][static_cast<std::size_t>(d)] =
+          static_cast<double>(d) / place_value(p);
+  return t;
+}();
+
+// A number node of the value `nr`, stored once.
+inline Node *number_of(long double nr) {
+  Node *number = new_number_node(0);
+  number->data.value = nr;
+  return number;
+}
+
+// The number whose fraction goes on past kTermPlaces places at `place`,
+// `nr` the sum so far. Out of line, so that the loop over the first places
+// calls nothing: a call there would keep the sum in memory at every digit.
+template <typename Cursor>
+[[gnu::noinline]] Node *long_fraction(Cursor &c, long double nr, int place) {
+  for (; is_digit(c.peek()); ++place, c.next())
+    nr += static_cast<double>(c.peek() - '0') / place_value(place);
+  return number_of(nr);
+}
+
 // N -> Z [ ('.' | ',') { digit } ]
 // The value is stored in the record once, when it is complete, rather
 // than with the integer part first and then loaded back for the fraction.
-template <typename Cursor> Node *N(Cursor &c) {
+template <typename Cursor> [[gnu::noinline]] Node *N(Cursor &c) {
   if (!is_digit(c.peek()))
     return nullptr;
   double whole = digits_value(c);
   if (c.peek() != '.' && c.peek() != ',')
     return new_number_node(whole);
   c.next();
+  // Each fraction digit is scaled in double and added in long double; the
+  // first places take their terms from the table.
   long double nr = whole;
-  int digits = 0;
-  while (is_digit(c.peek())) {
-    ++digits;
-    // Each fraction digit is scaled in double and added in long double.
-    nr += static_cast<double>(c.peek() - '0') / place_value(digits);
+  const double *terms = fraction_terms[1].data();
+  int place = 1;
+  while (is_digit(c.peek()) && place <= kTermPlaces) {
+    nr += terms[c.peek() - '0'];
+    terms += 10;
+    ++place;
     c.next();
   }
-  Node *number = new_number_node(0);
-  number->data.value = nr;
-  return number;
+  if (is_digit(c.peek()))
+    return long_fraction(c, nr, place);
+  return number_of(nr);
 }
 
 // B -> letter

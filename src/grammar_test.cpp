@@ -277,6 +277,81 @@ TEST(Grammar, NumbersKeepTheirDigits) {
   EXPECT_EQ(value_of(tree.get()), std::numeric_limits<long double>::infinity());
 }
 
+// Reads digits as the number rule does, with the literal algorithm of the
+// reference: integer parts of every length around 19 digits, where the
+// reader stops gathering an integer and goes on in long double, and
+// around 2^53, 2^63 and 2^64; fractions of every length around the places
+// that the reader keeps terms for; both decimal marks, exponents, spaces
+// between the characters, and the tokenizer's cursor.
+TEST(Grammar, NumbersReadAsTheirDigitsReadOneByOne) {
+  std::mt19937_64 rng(1919);
+  auto digits = [&rng](int n) {
+    std::string d;
+    for (int i = 0; i < n; ++i)
+      d += static_cast<char>('0' + rng() % 10);
+    return d;
+  };
+  std::vector<std::string> wholes = {
+      "0",
+      "9007199254740993",     // 2^53 + 1
+      "9223372036854775807",  // 2^63 - 1
+      "9223372036854775808",  // 2^63
+      "9999999999999999999",  // the most digits gathered as an integer
+      "10000000000000000000", // one more
+      "18446744073709551615", // 2^64 - 1
+      "18446744073709551616", // 2^64
+      "18446744073709552639", // rounds up to 2^64 in double
+      "1" + std::string(30, '0') + "1",
+  };
+  for (int i = 0; i < 3000; ++i) {
+    int n = 1 + static_cast<int>(rng() % 45);
+    wholes.push_back(rng() % 4 ? digits(n)
+                               : std::string(rng() % 5, '0') + digits(n));
+  }
+  auto same = [](long double a, long double b) {
+    return test::same_bits(a, b);
+  };
+  for (const std::string &whole : wholes) {
+    std::string text = whole;
+    if (rng() % 3) {
+      text += rng() % 2 ? '.' : ',';
+      text += digits(static_cast<int>(rng() % 41));
+    }
+    SCOPED_TRACE(text);
+    long double want = reference::number_value(text.c_str());
+    TreePtr tree(parse(text));
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(tree->type, TYPE_NUMBER);
+    ASSERT_TRUE(same(value_of(tree.get()), want));
+    // The same characters apart, through the cursor that skips spaces.
+    std::string spaced;
+    for (char c : text) {
+      spaced += c;
+      spaced += ' ';
+    }
+    TreePtr apart(parse(spaced));
+    ASSERT_TRUE(apart);
+    ASSERT_TRUE(same(value_of(apart.get()), want));
+    // An exponent's digits, read without a fraction, through the
+    // tokenizer's cursor as well.
+    std::string power = digits(1 + static_cast<int>(rng() % 24));
+    bool negative = rng() % 2;
+    std::string literal = text + "E" + (negative ? "-" : "") + power;
+    TreePtr trees[] = {TreePtr(parse(literal)),
+                       TreePtr(reference::parse(literal.c_str()))};
+    for (const TreePtr &e : trees) {
+      ASSERT_TRUE(e);
+      ASSERT_EQ(e->type, TYPE_OPERATOR);
+      ASSERT_TRUE(same(value_of(e->data.op.left), want));
+      const Node *exponent = e->data.op.right;
+      if (negative)
+        exponent = exponent->data.op.right;
+      ASSERT_TRUE(
+          same(value_of(exponent), reference::number_value(power.c_str())));
+    }
+  }
+}
+
 TEST(Grammar, ExamplesEvaluateAsTheyBind) {
   const struct {
     const char *text;

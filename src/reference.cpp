@@ -349,6 +349,20 @@ long double scale10(long double l, long double r) {
   return l * static_cast<long double>(std::pow(10.0, static_cast<double>(r)));
 }
 
+long double number_value(const char *text) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  long double number = 0;
+  for (; digit(*text); ++text)
+    number = number * 10 + (*text - '0');
+  long double value = static_cast<double>(number);
+  if (*text == '.' || *text == ',') {
+    ++text;
+    for (int place = 1; digit(*text); ++text, ++place)
+      value += static_cast<double>(*text - '0') / std::pow(10.0, place);
+  }
+  return value;
+}
+
 long double calculate(const Node *root) {
   // Post-order: a leaf pushes its value, an operator combines the top two.
   // A conditional takes its condition's value off the stack and then walks

@@ -11,7 +11,8 @@
 // - the rewrite rules of one node (apply_rules in rules.h), which both
 //   reductions apply once the operands are reduced;
 // - the number lexer and the letter rule (grammar::Num, grammar::Var) and
-//   the final diagnostics (grammar::finish);
+//   the final diagnostics (grammar::finish), though the value that the
+//   lexer reads is held against number_value below;
 // - read_line (io.h), and the parser of the answers, which is the
 //   program's own parse;
 // - the chain operands (get_operands and get_parent in order.h).
@@ -30,6 +31,13 @@ Node *parse(const char *string);
 long double calculate(const Node *root);
 /// What 'E' computes, literally: `l` times pow(10, r) in double.
 long double scale10(long double l, long double r);
+/// The value that the number rule N gives the digits at the start of
+/// `text`, digits [ ('.' | ',') digits ], read literally: the integer
+/// digits one by one in long double, rounded to double, then each
+/// fraction digit divided in double by pow(10, place) and added in long
+/// double. The exponent digits of a literal are read the same, without a
+/// fraction.
+long double number_value(const char *text);
 /// The formula text, built by recursion.
 std::string get_formula(const Node *root);
 /// Sorts every sub-chain bottom-up with exchange sorts.
