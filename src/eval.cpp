@@ -4,6 +4,7 @@
 
 #include "ops.h"
 #include "order.h"
+#include "walk.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +16,25 @@ namespace quorvex {
 
 namespace {
 
-long double leaf_value(const Node *n) {
-  return is_number(n) ? n->data.value : 0;
+// The value of a leaf: a variable counts 0, or with `lookup` the value of
+// its letter in `values`.
+template <bool lookup = false>
+long double leaf_value(const Node *n, const LetterValues *values = nullptr) {
+  if (is_number(n))
+    return n->data.value;
+  if constexpr (lookup)
+    return is_variable(n) ? (*values)[n] : 0;
+  return 0;
+}
+
+// Replaces every variable of the tree below `root` by a number of its
+// letter's value.
+void put_values_in_tree(Node *root, const LetterValues &values) {
+  walk<struct PutValuesTag>(root, [&values](Node *n, Event e, Node *, int) {
+    if (e == ENTER)
+      put_value(n, values);
+    return NEXT;
+  });
 }
 
 // What a frame waits for. An operator holds the value of one operand, and
@@ -130,10 +148,18 @@ private:
 // independently of one another, and every operand of a chain is reached
 // only after its head. A conditional's parts are sorted whole before they
 // are read.
-template <bool take, bool order = false>
+//
+// With `lookup` (and `order`), each variable is the number of its letter's
+// value in `values`, as if substitution had put that number in: a leaf
+// looks it up, and the sort of a chain and of a conditional's parts, which
+// must read the chain's variables as numbers, puts the numbers into the
+// records it reads first.
+template <bool take, bool order = false, bool lookup = false>
 long double value_of(std::conditional_t<take, Node, const Node> *root,
-                     const Node *parent = nullptr) {
+                     const Node *parent = nullptr,
+                     const LetterValues *values = nullptr) {
   static_assert(take || !order, "only a tree taken apart is sorted");
+  static_assert(order || !lookup, "only a sorted tree looks values up");
   using NodeT = std::conditional_t<take, Node, const Node>;
   NodeT *n = root;
   // The code of the operator whose operand `n` is, else INVALID: a node of
@@ -142,7 +168,7 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
   long double v;
   // A lone leaf, the tree of a formula once it is folded, needs no frames.
   if (!parent && arity_of(n) == 0) {
-    v = leaf_value(n);
+    v = leaf_value<lookup>(n, values);
     if constexpr (take)
       release_node(n);
     return v;
@@ -165,7 +191,10 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
         // smaller, neither then being NaN, and the sum or product of two
         // numbers that are not both NaN is the same in either order.
         if (!leaves && code != above && exchangeable(code)) {
-          sort_chain_at(n);
+          if constexpr (lookup)
+            sort_chain_at(n, *values);
+          else
+            sort_chain_at(n);
           l = n->data.op.left;
           r = n->data.op.right;
         }
@@ -175,7 +204,8 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
         // The value is taken before the records go back, in the same
         // order, so that neither operand's value is put aside in memory
         // first: an extended value is slow to store and load.
-        v = apply_code(code, leaf_value(l), leaf_value(r));
+        v = apply_code(code, leaf_value<lookup>(l, values),
+                       leaf_value<lookup>(r, values));
         if constexpr (take) {
           release_node(l);
           release_node(r);
@@ -184,13 +214,13 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
       } else {
         long double lv = 0, rv = 0;
         if (arity_of(l) == 0) {
-          lv = leaf_value(l);
+          lv = leaf_value<lookup>(l, values);
           if constexpr (take)
             release_node(l);
           l = nullptr;
         }
         if (arity_of(r) == 0) {
-          rv = leaf_value(r);
+          rv = leaf_value<lookup>(r, values);
           if constexpr (take)
             release_node(r);
           r = nullptr;
@@ -207,6 +237,8 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
       }
     } else if (n->type == TYPE_CONDITIONAL) {
       if constexpr (take) {
+        if constexpr (lookup)
+          put_values_in_tree(n, *values);
         if constexpr (order)
           sort_tree(n);
         v = value_of<false>(n);
@@ -217,7 +249,7 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
         continue;
       }
     } else {
-      v = leaf_value(n);
+      v = leaf_value<lookup>(n, values);
       if constexpr (take)
         release_node(n);
     }
@@ -271,6 +303,11 @@ long double calculate_parse_tree(const Node *root) {
 
 long double calculate_sorted_and_delete(Node *root) {
   return value_of<true, true>(root);
+}
+
+long double calculate_sorted_and_delete(Node *root,
+                                        const LetterValues &values) {
+  return value_of<true, true, true>(root, nullptr, &values);
 }
 
 long double calculate_and_delete_children(Node *root) {

@@ -1,6 +1,7 @@
 // Numeric evaluation in extended precision.
 #pragma once
 
+#include "letter_values.h"
 #include "node.h"
 
 #include <cstdint>
@@ -22,5 +23,11 @@ long double calculate_and_delete_children(Node *root);
 /// (sort_tree), as calculate_parse_tree gives it. Releases the whole tree;
 /// sorting it first and then evaluating would walk it twice.
 long double calculate_sorted_and_delete(Node *root);
+
+/// Returns the value that calculate_sorted_and_delete gives for `root` once
+/// every variable is replaced by a number of the value `values` holds for
+/// its letter, and releases the tree; sparing the walk that would replace
+/// them first. Every letter of the tree must have its value.
+long double calculate_sorted_and_delete(Node *root, const LetterValues &values);
 
 } // namespace quorvex

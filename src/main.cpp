@@ -80,7 +80,7 @@ public:
       value = calculate_sorted_and_delete(tree.release());
       if (options_.simplify)
         line_ += numeral_in_place(value).text;
-    } else if (!compute(tree, nullptr, value, line_)) {
+    } else if (!compute(tree, term, nullptr, value, line_)) {
       // A formula given up with Ctrl-C at the terminal is no failure.
       failed_ = failed_ || !read_interrupted();
       return;
@@ -115,8 +115,8 @@ private:
   // appended to `simplified`. False when input ended before an answer was
   // given, or Ctrl-C at the terminal gave the formula up. The tree is
   // released once its value is taken.
-  bool compute(TreePtr &tree, Transcript *transcript, long double &value,
-               std::string &simplified) {
+  bool compute(TreePtr &tree, std::string_view term, Transcript *transcript,
+               long double &value, std::string &simplified) {
     Node *root = tree.get();
     reduce(root);
     if (options_.simplify) {
@@ -129,12 +129,23 @@ private:
       simplified += normal_text_of(root);
       return true;
     }
-    if (!replace_variables(&root, stdin, &options_.given, transcript))
+    // Every letter has its value then, so that reduction would fold the
+    // tree to the value of its sorted form: the sort is done as evaluation
+    // reaches each chain, in the one walk that releases the tree. Where
+    // every answer is a number, evaluation looks the values up as it meets
+    // the variables.
+    LetterValues values;
+    switch (ask_values(&root, stdin, &options_.given, transcript,
+                       letters_of_text(term), values)) {
+    case Asked::FAILED:
       return false;
-    // Every letter has its value now, so that reduction would fold the tree
-    // to the value of its sorted form: the sort is done as evaluation
-    // reaches each chain, in the one walk that releases the tree.
-    value = calculate_sorted_and_delete(tree.release());
+    case Asked::VALUES:
+      value = calculate_sorted_and_delete(tree.release(), values);
+      return true;
+    case Asked::REPLACED:
+      value = calculate_sorted_and_delete(tree.release());
+      return true;
+    }
     return true;
   }
 
@@ -155,7 +166,7 @@ private:
       report_unparsed(term);
       record.message = report;
       record.position = report_position(report);
-    } else if (!compute(tree, &transcript, record.number, simplified_)) {
+    } else if (!compute(tree, term, &transcript, record.number, simplified_)) {
       failed_ = true;
       record.message = transcript.failure;
     } else if (options_.simplify) {

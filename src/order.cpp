@@ -482,7 +482,8 @@ bool sort_three(Node *head) {
 // nodes: a chain that only its last operands spoil costs one walk of its
 // nodes more than the sort alone (the letters of all_letters answered
 // in descending order, or a long answer put in behind them).
-bool in_canonical_order(Node *head) {
+// With `values`, each operand read is first put in (put_value).
+bool in_canonical_order(Node *head, const LetterValues *values) {
   std::int32_t op = head->data.op.operator_;
   bool ordered = true;
   int last_class = 0;
@@ -499,6 +500,8 @@ bool in_canonical_order(Node *head) {
           ordered = false;
           return;
         }
+        if (values)
+          put_value(n, *values);
         int cl, key = 0;
         switch (kind_of(n)) {
         case Kind::number:
@@ -544,6 +547,72 @@ bool in_canonical_order(Node *head) {
   return ordered;
 }
 
+// Puts in the values of the variables among the operands of the chain
+// below `n` (put_value), as long as the chain has at most `nodes_left`
+// nodes; false once it has more, with some of them put in. The recursion
+// is as deep as the chain has nodes, at most kShortChain - 1.
+bool put_values_in_short_chain(Node *n, std::int32_t op,
+                               const LetterValues &values,
+                               std::size_t &nodes_left) {
+  if (nodes_left == 0)
+    return false;
+  --nodes_left;
+  for (Node *c : {n->data.op.left, n->data.op.right}) {
+    if (is_chain_node(c, op)) {
+      if (!put_values_in_short_chain(c, op, values, nodes_left))
+        return false;
+    } else if (c) {
+      put_value(c, values);
+    }
+  }
+  return true;
+}
+
+// The same for a chain of any length.
+void put_values_in_chain(Node *head, const LetterValues &values) {
+  walk_chain(
+      head, head->data.op.operator_,
+      [&values](Node *, Node **slot) {
+        if (*slot)
+          put_value(*slot, values);
+      },
+      [](Node *, Shape) {});
+}
+
+// sort_chain_at, with `values` when the chain's variables stand for
+// numbers. Every path but the general one reads only the operands of a
+// chain of at most kShortChain operands, which are put in first; the
+// check of canonical order puts in each operand it reads, and the rest
+// before the general path.
+void sort_chain_with(Node *head, const LetterValues *values) {
+  // The chain's compound operands are not queued: the caller reaches each
+  // of them in turn.
+  struct NoQueue {
+    void push_back(Node *) {}
+  } none;
+  Operator &o = head->data.op;
+  if (values) {
+    std::size_t nodes_left = kShortChain - 1;
+    put_values_in_short_chain(head, o.operator_, *values, nodes_left);
+  }
+  bool letters; // the caller asks none
+  if (!is_chain_node(o.left, o.operator_) &&
+      !is_chain_node(o.right, o.operator_))
+    sort_pair(head, none);
+  else if (sort_three(head))
+    return;
+  // A short chain is sorted before it is checked: its sort on the stack
+  // costs less than the walk that would find it in order, which spares
+  // only the general path's work.
+  else if (sort_short_chain(head, o.operator_, none, letters))
+    return;
+  else if (!in_canonical_order(head, values)) {
+    if (values)
+      put_values_in_chain(head, *values);
+    sort_chain(head, o.operator_, none, false);
+  }
+}
+
 } // namespace
 
 List *get_operands(Node *root, std::int32_t op) {
@@ -558,26 +627,10 @@ List *get_operands(Node *root, std::int32_t op) {
 
 bool sort_tree_has_variables(Node *root) { return sort_all(root, true); }
 
-void sort_chain_at(Node *head) {
-  // The chain's compound operands are not queued: the caller reaches each
-  // of them in turn.
-  struct NoQueue {
-    void push_back(Node *) {}
-  } none;
-  Operator &o = head->data.op;
-  bool letters; // the caller asks none
-  if (!is_chain_node(o.left, o.operator_) &&
-      !is_chain_node(o.right, o.operator_))
-    sort_pair(head, none);
-  else if (sort_three(head))
-    return;
-  // A short chain is sorted before it is checked: its sort on the stack
-  // costs less than the walk that would find it in order, which spares
-  // only the general path's work.
-  else if (sort_short_chain(head, o.operator_, none, letters))
-    return;
-  else if (!in_canonical_order(head))
-    sort_chain(head, o.operator_, none, false);
+void sort_chain_at(Node *head) { sort_chain_with(head, nullptr); }
+
+void sort_chain_at(Node *head, const LetterValues &values) {
+  sort_chain_with(head, &values);
 }
 
 bool sort_tree_generally(Node *root) { return sort_all(root, false); }

@@ -3,6 +3,7 @@
 // are the places that hold its other operands, in slot order.
 #pragma once
 
+#include "letter_values.h"
 #include "node.h"
 #include "scratch.h"
 #include "walk.h"
@@ -32,6 +33,10 @@ bool sort_tree_generally(Node *root);
 /// with both operands, that is not an operand of a node of its own code.
 /// The chains of its operands are left as they are.
 void sort_chain_at(Node *head);
+/// The same, for a chain whose variables stand for numbers: each variable
+/// among its operands is replaced by a number of its letter's value in
+/// `values` (put_value) before the sort reads it.
+void sort_chain_at(Node *head, const LetterValues &values);
 
 inline bool is_chain_node(const Node *n, std::int32_t op) {
   return n && n->type == TYPE_OPERATOR && n->data.op.operator_ == op;

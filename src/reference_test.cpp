@@ -537,5 +537,130 @@ TEST(Reference, SubstitutionMatchesPlainSubstitution) {
     }
 }
 
+// What one way of asking and evaluating did: its result, what it wrote and
+// recorded, the lines it read, and the value's bits.
+std::string asked_and_evaluated(const std::string &text,
+                                const std::string &answers,
+                                const GivenValues *given, bool looked_up) {
+  TreePtr tree(parse(text));
+  if (!tree)
+    return "no tree";
+  reduce(tree.get());
+  test::FilePtr in = test::input(answers);
+  Node *root = tree.get();
+  Transcript t;
+  std::string outcome;
+  long double value = 0;
+  test::Output o = test::captured([&] {
+    if (!looked_up) {
+      outcome =
+          replace_variables(&root, in.get(), given, &t) ? "put in" : "failed";
+      if (outcome == "put in")
+        value = calculate_sorted_and_delete(tree.release());
+      return;
+    }
+    LetterValues values;
+    switch (
+        ask_values(&root, in.get(), given, &t, letters_of_text(text), values)) {
+    case Asked::VALUES:
+      outcome = "put in";
+      value = calculate_sorted_and_delete(tree.release(), values);
+      break;
+    case Asked::REPLACED:
+      outcome = "put in";
+      value = calculate_sorted_and_delete(tree.release());
+      break;
+    case Asked::FAILED:
+      outcome = "failed";
+      break;
+    }
+  });
+  std::string asked;
+  for (const Transcript::Answer &a : t.asked)
+    asked += std::string(1, a.name) + "=" + a.text + ";";
+  return outcome + "|" + o.out + "|" + o.err + "|" + asked + "|" + t.given +
+         "|" + std::to_string(t.lines) + "|" + t.failure + "|" +
+         std::to_string(std::ftell(in.get())) + "|" +
+         (outcome == "put in" ? reference::value_bits(value) : "");
+}
+
+// Answers of every kind: numbers (zeros of both signs, NaN, infinities,
+// values beyond double), formulas of numbers, formulas whose letters
+// cancel, formulas with letters (the letter itself, earlier and later
+// ones, new ones) and lines that do not parse and are asked again.
+std::string random_answers(std::mt19937 &rng) {
+  static const char *const kAnswers[] = {
+      // Values far apart, whose sums and products depend on their order.
+      "1E20", "-1E20", "0.1", "-3E19", "1E-20", "3", "-7", "0.5", "2", "-0",
+      "0", "1E-70", "0/0", "-(0/0)", "1/0", "-1/0", "1E300*1E300", "1,5",
+      "2*3+1", "x-x", "0*a", "b/b",
+      // Formulas with letters, and lines asked again.
+      "y+1", "2a", "x*x", "b", "a+b+2", "z", "E", "", "1+", "(", "1E2"};
+  constexpr std::size_t kNumbers = 22; // the answers before the letters'
+
+  std::string out;
+  // Every answer may end the input early, before a question is answered.
+  int count = static_cast<int>(rng() % 20);
+  for (int i = 0; i < count; ++i) {
+    // Mostly numbers, as the driver is answered: the values are then
+    // looked up, and a formula later on puts them all in after all.
+    std::size_t k = rng() % 4 ? rng() % kNumbers : rng() % std::size(kAnswers);
+    out += kAnswers[k];
+    out += '\n';
+  }
+  return out;
+}
+
+TEST(Reference, ValuesLookedUpAsWhenPutIn) {
+  std::vector<std::string> texts = reduction_formulas();
+  for (const std::string &text : random_formulas(11, 600, 80))
+    texts.push_back(text);
+  std::mt19937 rng(12);
+  for (int round = 0; round < 300; ++round)
+    texts.push_back(like_term_groups(rng, 3 + round % 40));
+  // Chains of every length with letters among their operands, which the
+  // sort at each chain's head must read as numbers.
+  for (const char *f : {"x", "3+x", "x*2*y", "2+x+1", "a+b+3+x+1+y+0.5+b+2+x",
+                        "x*y*3*a*0.5*b*2*y*x*1.5", "(x+1)*y*(2+y)*x*3",
+                        "x?y+1:z", "(1?x+2+y:3)*z", "y+(x-y)*2+E"})
+    texts.push_back(f);
+  // Chains of distinct letters, as long as the short paths of the sort
+  // take and longer, in the order of their letters or not, with numbers
+  // among them.
+  for (int round = 0; round < 120; ++round) {
+    std::string letters = "abcdefghijkmnopq";
+    std::size_t count = 2 + round % 14;
+    if (round % 3)
+      std::shuffle(letters.begin(), letters.end(), rng);
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i)
+        text += round % 2 ? "+" : "*";
+      text += rng() % 4 ? std::string(1, letters[i]) : "0.7";
+    }
+    texts.push_back(text);
+  }
+  // Some letters have given values, one a formula with a letter of its own.
+  std::vector<TreePtr> kept;
+  GivenValues given;
+  for (const char *g : {"y=2", "b=x+1"}) {
+    kept.emplace_back(parse(g + 2));
+    given.of[static_cast<unsigned char>(g[0])] = kept.back().get();
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string &text = texts[i];
+    for (int k = 0; k < 3; ++k) {
+      std::string answers =
+          k == 0 ? "1E20\n-3\n0.1\n-1E20\n1E-19\n7\n-0.3\n5\n2\n9\n1E-20\n"
+                   "-2\n3E19\n0.25\n-1E-19\n11\n"
+                 : random_answers(rng);
+      const GivenValues *g = k == 2 ? &given : nullptr;
+      SCOPED_TRACE(text + " answered " + answers + (g ? " given" : ""));
+      ASSERT_EQ(asked_and_evaluated(text, answers, g, true),
+                asked_and_evaluated(text, answers, g, false));
+    }
+  }
+}
+
 } // namespace
 } // namespace quorvex

@@ -3,6 +3,7 @@
 #include "substitute.h"
 
 #include "grammar.h"
+#include "grammar_rules.h"
 #include "reduce.h"
 #include "report.h"
 #include "rules.h"
@@ -21,7 +22,8 @@ namespace quorvex {
 
 namespace {
 
-// Calls `visit` on every variable of the tree, in the order of the formula.
+// Calls `visit` on every variable of the tree, in the order of the formula,
+// until it returns true.
 // The sub-trees still to be met wait on a stack, one pointer each: a sum of
 // letters a+b+c+... nests as deep as it is long, and holds its right
 // operands there until it is done. A record is read only when it is met,
@@ -35,8 +37,8 @@ void each_variable(Node *root, Visit visit) {
     while (n) {
       int arity = arity_of(n);
       if (arity == 0) {
-        if (is_variable(n))
-          visit(n);
+        if (is_variable(n) && visit(n))
+          return;
         break;
       }
       for (int i = arity; i-- > 1;)
@@ -160,23 +162,64 @@ void replace(Node *n, const Node *value) {
     take_over(n, copy_tree(value));
 }
 
-} // namespace
+// Where answers come from: the given values, standard input, and what the
+// call records of them.
+struct Asking {
+  std::FILE *in;
+  const GivenValues *given;
+  Transcript &t;
+  bool recorded; // whether the caller asked for the transcript
+  std::string line;
 
-bool replace_variables(Node **root, std::FILE *in) {
-  return replace_variables(root, in, nullptr);
-}
-
-bool replace_variables(Node **root, std::FILE *in, const GivenValues *given,
-                       Transcript *transcript) {
-  if ((*root)->type == TYPE_NUMBER)
-    return true;
-  auto given_value = [given](char letter) -> const Node * {
+  const Node *given_value(char letter) const {
     auto c = static_cast<unsigned char>(letter);
     return given && c < 128 ? given->of[c] : nullptr;
   };
-  std::string answer;
-  Transcript unused;
-  Transcript &t = transcript ? *transcript : unused;
+};
+
+enum Answer { ANSWERED, SKIPPED, GAVE_UP };
+
+// Puts into `value` the answer for `letter`, reduced: its given value, or
+// else the first line read that parses, after a prompt for each line.
+// SKIPPED without input and a given value, GAVE_UP when input ends or
+// Ctrl-C gives the formula up.
+Answer answer_for(char letter, Asking &a, TreePtr &value) {
+  Transcript &t = a.t;
+  // A given answer stands for the text typed at the prompt.
+  value.reset(copy_tree(a.given_value(letter)));
+  if (value && t.given.find(letter) == std::string::npos)
+    t.given += letter;
+  if (!value && !a.in)
+    return SKIPPED;
+  while (!value) {
+    // The prompt is written as it stands rather than through printf's
+    // format: a file of a million formulas writes a million of them.
+    char prompt[] = "value of variable ?: ";
+    prompt[sizeof "value of variable " - 1] = letter;
+    Read read = read_prompted(a.in, t.out, prompt, sizeof prompt - 1, a.line);
+    if (read == READ_INTERRUPTED)
+      return GAVE_UP; // Ctrl-C at the terminal gives up the formula
+    if (read == READ_END) {
+      t.failure = "cannot read value of variable ";
+      t.failure += letter;
+      std::fprintf(stderr, "%s\n", t.failure.c_str());
+      return GAVE_UP;
+    }
+    ++t.lines;
+    value = parse_reporting_to(a.line, t.out);
+    if (!value)
+      std::fputs("cannot create parse tree\n", stderr);
+    else if (a.recorded)
+      t.asked.push_back({letter, a.line});
+  }
+  reduce(value.get());
+  return ANSWERED;
+}
+
+// Asks for the variables of the tree and puts the answers in, as
+// replace_variables says. The first answers of the first pass may have
+// been read already: `answered` holds them, reduced, in turn.
+bool substitute(Node **root, Asking &a, std::vector<TreePtr> answered) {
   // Each pass asks for the letters that the tree holds when it begins, in
   // order of first occurrence, and overwrites every occurrence of a letter
   // with its answer, also inside answers inserted earlier in the pass. A
@@ -189,41 +232,25 @@ bool replace_variables(Node **root, std::FILE *in, const GivenValues *given,
   // they put in, not the size of the tree each time.
   bool skipped[256] = {};
   Pass pass;
-  each_variable<struct FindVariablesTag>(
-      *root, [&pass](Node *n) { pass.add_first(n); });
-  while (!pass.nodes.empty()) {
+  each_variable<struct FindVariablesTag>(*root, [&pass](Node *n) {
+    pass.add_first(n);
+    return false;
+  });
+  for (bool first = true; !pass.nodes.empty(); first = false) {
     for (std::size_t turn = 0; turn < pass.letters.size(); ++turn) {
       char letter = pass.letters[turn];
-      // A given answer stands for the text typed at the prompt.
-      TreePtr value(copy_tree(given_value(letter)));
-      if (value && t.given.find(letter) == std::string::npos)
-        t.given += letter;
-      if (!value && !in) {
-        skipped[static_cast<unsigned char>(letter)] = true;
-        continue;
-      }
-      while (!value) {
-        // The prompt is written as it stands rather than through printf's
-        // format: a file of a million formulas writes a million of them.
-        char prompt[] = "value of variable ?: ";
-        prompt[sizeof "value of variable " - 1] = letter;
-        Read read = read_prompted(in, t.out, prompt, sizeof prompt - 1, answer);
-        if (read == READ_INTERRUPTED)
-          return false; // Ctrl-C at the terminal gives up the formula
-        if (read == READ_END) {
-          t.failure = "cannot read value of variable ";
-          t.failure += letter;
-          std::fprintf(stderr, "%s\n", t.failure.c_str());
+      TreePtr value;
+      if (first && turn < answered.size()) {
+        value = std::move(answered[turn]);
+      } else {
+        Answer got = answer_for(letter, a, value);
+        if (got == GAVE_UP)
           return false;
+        if (got == SKIPPED) {
+          skipped[static_cast<unsigned char>(letter)] = true;
+          continue;
         }
-        ++t.lines;
-        value = parse_reporting_to(answer, t.out);
-        if (!value)
-          std::fputs("cannot create parse tree\n", stderr);
-        else if (transcript)
-          t.asked.push_back({letter, answer});
       }
-      reduce(value.get());
       bool varied = has_variables(value.get());
       for (std::size_t k = 0; k < pass.at[turn].size(); ++k) {
         std::uint32_t i = pass.at[turn][k];
@@ -232,14 +259,85 @@ bool replace_variables(Node **root, std::FILE *in, const GivenValues *given,
         pass.begin_answer(i, varied);
         if (!varied)
           continue;
-        each_variable<struct InsertedTag>(
-            n, [&pass, turn](Node *v) { pass.add(v, turn); });
+        each_variable<struct InsertedTag>(n, [&pass, turn](Node *v) {
+          pass.add(v, turn);
+          return false;
+        });
         pass.end_answer(i);
       }
     }
     pass = Pass(pass.left(skipped));
   }
   return true;
+}
+
+} // namespace
+
+bool replace_variables(Node **root, std::FILE *in) {
+  return replace_variables(root, in, nullptr);
+}
+
+bool replace_variables(Node **root, std::FILE *in, const GivenValues *given,
+                       Transcript *transcript) {
+  if ((*root)->type == TYPE_NUMBER)
+    return true;
+  Transcript unused;
+  Asking a{
+      in, given, transcript ? *transcript : unused, transcript != nullptr, {}};
+  return substitute(root, a, {});
+}
+
+LetterSet letters_of_text(std::string_view text) {
+  LetterSet set;
+  for (char c : text)
+    if (grammar::is_letter(c))
+      set.add(c);
+  return set;
+}
+
+Asked ask_values(Node **root, std::FILE *in, const GivenValues *given,
+                 Transcript *transcript, const LetterSet &letters,
+                 LetterValues &values) {
+  if ((*root)->type == TYPE_NUMBER)
+    return Asked::VALUES;
+  Transcript unused;
+  Asking a{
+      in, given, transcript ? *transcript : unused, transcript != nullptr, {}};
+  // The letters in order of first occurrence, as the first pass of
+  // substitute lists them; once every letter that the tree may hold is
+  // met, the rest of the tree cannot change that order, and is not
+  // walked. Only a letter that reduction took out of the tree, or one
+  // first met late in it, makes the walk go further: in (x-x)+y*z+... the
+  // search for x reads the whole tree, as substitute's own walk does.
+  std::string order;
+  bool met[256] = {};
+  int wanted = letters.count;
+  each_variable<struct FirstLettersTag>(*root, [&](Node *n) {
+    auto c = static_cast<unsigned char>(n->data.name);
+    if (!met[c]) {
+      met[c] = true;
+      order += n->data.name;
+      wanted -= letters.has[c];
+    }
+    return wanted == 0;
+  });
+  std::vector<TreePtr> answered;
+  for (char letter : order) {
+    TreePtr value;
+    if (answer_for(letter, a, value) == GAVE_UP)
+      return Asked::FAILED;
+    bool number = value->type == TYPE_NUMBER;
+    if (number)
+      values.of[static_cast<unsigned char>(letter)] = value->data.value;
+    answered.push_back(std::move(value));
+    // An answer that holds a letter puts it into the tree, to be asked in
+    // its turn: the answers so far go in with it, as substitute puts
+    // them in.
+    if (!number)
+      return substitute(root, a, std::move(answered)) ? Asked::REPLACED
+                                                      : Asked::FAILED;
+  }
+  return Asked::VALUES;
 }
 
 } // namespace quorvex

@@ -1,10 +1,12 @@
 // Substitution of the values of variables, asked for on standard output.
 #pragma once
 
+#include "letter_values.h"
 #include "node.h"
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvex {
@@ -44,5 +46,41 @@ struct Transcript {
 /// `transcript`, when given, records the call.
 bool replace_variables(Node **root, std::FILE *in, const GivenValues *given,
                        Transcript *transcript = nullptr);
+
+/// A set of letters, as a superset of the variables a tree may hold.
+struct LetterSet {
+  bool has[256] = {};
+  int count = 0;
+  void add(char c) {
+    bool &h = has[static_cast<unsigned char>(c)];
+    count += !h;
+    h = true;
+  }
+};
+
+/// Every letter of `text`: a tree parsed from it, and reduced, holds
+/// variables of these letters only.
+LetterSet letters_of_text(std::string_view text);
+
+/// How ask_values ended.
+enum class Asked {
+  VALUES,   // every answer was a number, in `values`; the tree is unchanged
+  REPLACED, // an answer held a variable: the answers are in the tree
+  FAILED,   // as replace_variables' false
+};
+
+/// Asks for the variables of `root` as replace_variables(root, in, given,
+/// transcript) does, with the same prompts, lines read, messages and
+/// transcript, but puts a number answer into `values` instead of into the
+/// tree: while every answer is a number, the tree is walked only as far as
+/// the first occurrence of its last letter, no occurrence is listed, and
+/// evaluation looks the values up (calculate_sorted_and_delete with
+/// `values`). Once an answer holds a
+/// variable, which must go into the tree to be asked in its turn, the
+/// answers so far and all the others go in as replace_variables puts them.
+/// `letters` holds every letter the tree may hold; `in` is not null.
+Asked ask_values(Node **root, std::FILE *in, const GivenValues *given,
+                 Transcript *transcript, const LetterSet &letters,
+                 LetterValues &values);
 
 } // namespace quorvex
