@@ -18,7 +18,12 @@
 //   group_pairs        (x+2y)+...: a letter and a product in every group,
 //                      like terms are found on both sides of a node
 //   group_factors      products of groups, ((x-y+1)*z^2)*...: the same for
-//                      a product chain with sums and powers as operands
+//                      a product chain with sums and powers as operands;
+//                      z is first met half-way through the tree, so the
+//                      search for the letters' order walks that far
+//   vanished_letter    (v-v)+group_factors: a letter of the text that
+//                      reduction takes out, so that the search for the
+//                      letters' order walks the whole tree to look for it
 //   nested_groups      x*y+(z/w+x*y+(...(1)...)): the long side of each
 //                      merge is the right one, the short one comes first
 //   conditional_groups (1?x*y+z/w:0)+...: the sort sees conditionals only,
@@ -134,6 +139,11 @@ inline Input group_pairs(std::size_t n) {
 inline Input group_factors(std::size_t n) {
   std::string s = detail::repeat_joined(n, "((x-y+1)*z^2)", "*");
   return detail::with_letters(s, "xyz", s);
+}
+
+inline Input vanished_letter(std::size_t n) {
+  std::string s = "(v-v)+" + detail::repeat_joined(n, "((x-y+1)*z^2)", "*");
+  return detail::with_letters(s, "vxyz", s);
 }
 
 inline Input nested_groups(std::size_t n) {
@@ -311,6 +321,7 @@ inline const std::vector<Shape> &families() {
       {"group_products", group_products, false},
       {"group_pairs", group_pairs, false},
       {"group_factors", group_factors, false},
+      {"vanished_letter", vanished_letter, false},
       {"nested_groups", nested_groups, false},
       {"conditional_groups", conditional_groups, false},
       {"number_conditionals", number_conditionals, false},

@@ -174,7 +174,7 @@ struct Asking {
   const Node *given_value(char letter) const {
     auto c = static_cast<unsigned char>(letter);
     return given && c < 128 ? given->of[c] : nullptr;
-  };
+  }
 };
 
 enum Answer { ANSWERED, SKIPPED, GAVE_UP };
@@ -307,8 +307,10 @@ Asked ask_values(Node **root, std::FILE *in, const GivenValues *given,
   // substitute lists them; once every letter that the tree may hold is
   // met, the rest of the tree cannot change that order, and is not
   // walked. Only a letter that reduction took out of the tree, or one
-  // first met late in it, makes the walk go further: in (x-x)+y*z+... the
-  // search for x reads the whole tree, as substitute's own walk does.
+  // first met late in it, makes the walk go further: in (v-v)+... the
+  // search for v reads the whole tree, as substitute's own walk does
+  // (vanished_letter in bench/), and in ((x-y+1)*z^2)*... the search for
+  // z reads every group's sum first (group_factors).
   std::string order;
   bool met[256] = {};
   int wanted = letters.count;
@@ -331,8 +333,8 @@ Asked ask_values(Node **root, std::FILE *in, const GivenValues *given,
       values.of[static_cast<unsigned char>(letter)] = value->data.value;
     answered.push_back(std::move(value));
     // An answer that holds a letter puts it into the tree, to be asked in
-    // its turn: the answers so far go in with it, as substitute puts
-    // them in.
+    // its turn (x answered y+1: many_occurrences in bench/): the answers
+    // so far go in with it, as substitute puts them in.
     if (!number)
       return substitute(root, a, std::move(answered)) ? Asked::REPLACED
                                                       : Asked::FAILED;
