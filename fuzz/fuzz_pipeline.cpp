@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,70 @@ void check_normal_form(const Node *reduced) {
   check(normal_text(back.get()) == text, "simplifying again changes the text");
 }
 
+// What one way of asking and evaluating did with a copy of the reduced
+// tree: whether it got every answer, the value, and the answers and lines
+// it took.
+struct Outcome {
+  bool answered = false;
+  long double value = 0;
+  std::string asked;
+  long lines = 0;
+};
+
+Outcome ask_and_evaluate(const std::string &formula, Node *root, std::FILE *in,
+                         bool looked_up) {
+  TreePtr tree(root);
+  Outcome o;
+  Transcript t;
+  if (looked_up) {
+    LetterValues values;
+    switch (
+        ask_values(&root, in, nullptr, &t, letters_of_text(formula), values)) {
+    case Asked::VALUES:
+      o.answered = true;
+      o.value = calculate_sorted_and_delete(tree.release(), values);
+      break;
+    case Asked::REPLACED:
+      o.answered = true;
+      o.value = calculate_sorted_and_delete(tree.release());
+      break;
+    case Asked::FAILED:
+      break;
+    }
+  } else if (replace_variables(&root, in, nullptr, &t)) {
+    o.answered = true;
+    o.value = calculate_sorted_and_delete(tree.release());
+  }
+  for (const Transcript::Answer &a : t.asked)
+    o.asked += std::string(1, a.name) + a.text + '\n';
+  o.lines = t.lines;
+  return o;
+}
+
+// The driver looks number answers up as it evaluates instead of putting
+// them in: the same questions, answers and value, bit for bit, as putting
+// every answer in and evaluating the tree. Putting answers in goes first,
+// under the guard against growth; the values are then looked up with the
+// answers that it was handed, and must read exactly those.
+void check_values_looked_up(const std::string &formula, const Node *reduced,
+                            const std::string &answers) {
+  Node *copy = copy_tree(reduced);
+  fuzz::Answers guarded(answers, &copy, kMaxNodes);
+  Outcome put = ask_and_evaluate(formula, copy, guarded.stream(), false);
+  std::string handed = answers.substr(0, guarded.consumed());
+  std::FILE *in = fmemopen(handed.data(), handed.size(), "r");
+  check(in != nullptr, "no stream of the answers");
+  Outcome looked = ask_and_evaluate(formula, copy_tree(reduced), in, true);
+  long read = std::ftell(in);
+  std::fclose(in);
+  check(looked.answered == put.answered && looked.asked == put.asked &&
+            looked.lines == put.lines &&
+            read == static_cast<long>(handed.size()),
+        "values looked up ask otherwise than substitution");
+  check(std::memcmp(&looked.value, &put.value, 10) == 0,
+        "values looked up evaluate otherwise than substitution");
+}
+
 void run(const std::string &formula, const std::string &answers) {
   TreePtr tree(parse(formula));
   if (!tree)
@@ -54,6 +119,7 @@ void run(const std::string &formula, const std::string &answers) {
   (void)calculate_parse_tree(tree.get());
   reduce(tree.get());
   check_normal_form(tree.get());
+  check_values_looked_up(formula, tree.get(), answers);
 
   Node *root = tree.get();
   bool answered;
