@@ -121,16 +121,20 @@ void OperatorOrder::insert(Node *x) {
   std::int32_t key = x->data.op.operator_;
   if (key < OP_ADD || key >= OP_ADD + kCodes)
     corrupt_chain();
+  insert(Item{x, key});
+}
+
+void OperatorOrder::insert(Item x) {
   if (runs_.empty() && size_ < kFew) {
-    few_[size_++] = Item{x, key};
+    few_[size_++] = x;
     exchange_sort(few_, size_);
     return;
   }
   spill();
   // The new element goes after its equals, and each run of larger codes
   // turns by one place.
-  std::size_t at = find(key);
-  runs_[at].push_back(x);
+  std::size_t at = find(x.code);
+  runs_[at].push_back(x.node);
   for (++at; at < runs_.size(); ++at)
     runs_[at].rotate();
   ++size_;
@@ -147,28 +151,50 @@ OperatorOrder OperatorOrder::merge(OperatorOrder a, OperatorOrder b) {
     exchange_sort(a.few_, a.size_);
     return a;
   }
-  a.spill();
-  b.spill();
   // Each run of S turns once for every element of R below its code, then
-  // R's run of its code follows it; both lists of runs ascend.
-  std::vector<Run> runs;
-  runs.reserve(a.runs_.size() + b.runs_.size());
+  // R's run of its code follows it; both lists of runs ascend. The result
+  // is built in the runs of one side, which a group's own short chain
+  // joins without runs of its own: (x*y+z/w)+... merges so at every node.
+  if (b.runs_.empty()) {
+    for (std::size_t i = 0; i < b.size_; ++i)
+      a.insert(b.few_[i]);
+    return a;
+  }
   std::size_t below = 0, j = 0;
-  for (Run &s : a.runs_) {
-    for (; j < b.runs_.size() && b.runs_[j].key < s.key; ++j) {
-      below += b.runs_[j].size();
-      runs.push_back(std::move(b.runs_[j]));
+  if (a.runs_.empty()) {
+    for (std::size_t i = 0, end; i < a.size_; i = end) {
+      std::int32_t key = a.few_[i].code;
+      for (end = i + 1; end < a.size_ && a.few_[end].code == key;)
+        ++end;
+      for (; j < b.runs_.size() && b.runs_[j].key < key; ++j)
+        below += b.runs_[j].size();
+      if (j == b.runs_.size() || b.runs_[j].key != key)
+        b.runs_.insert(b.runs_.begin() + static_cast<long>(j),
+                       Run{key, {}, {}, 0});
+      Run &r = b.runs_[j++];
+      std::size_t length = end - i, turn = below % length;
+      below += r.size();
+      for (std::size_t k = length; k-- > 0;)
+        r.push_front(a.few_[i + (turn + k) % length].node);
     }
+    b.size_ += a.size_;
+    return b;
+  }
+  for (std::size_t p = 0; p < a.runs_.size() || j < b.runs_.size(); ++p) {
+    if (j < b.runs_.size() &&
+        (p == a.runs_.size() || b.runs_[j].key < a.runs_[p].key)) {
+      below += b.runs_[j].size();
+      a.runs_.insert(a.runs_.begin() + static_cast<long>(p),
+                     std::move(b.runs_[j++]));
+      continue;
+    }
+    Run &s = a.runs_[p];
     s.rotate(below % s.size());
     if (j < b.runs_.size() && b.runs_[j].key == s.key) {
       below += b.runs_[j].size();
       s.append(std::move(b.runs_[j++]));
     }
-    runs.push_back(std::move(s));
   }
-  for (; j < b.runs_.size(); ++j)
-    runs.push_back(std::move(b.runs_[j]));
-  a.runs_ = std::move(runs);
   a.size_ += b.size_;
   return a;
 }

@@ -80,6 +80,8 @@ private:
     Node *node;
     std::int32_t code;
   };
+  // The exchange sort of the sequence followed by `x`, of the code given.
+  void insert(Item x);
 
   std::vector<Run> runs_; // ascending codes; empty while few_ holds them
   std::size_t size_ = 0;
