@@ -19,11 +19,11 @@
 //                      like terms are found on both sides of a node
 //   group_factors      products of groups, ((x-y+1)*z^2)*...: the same for
 //                      a product chain with sums and powers as operands;
-//                      z is first met half-way through the tree, so the
-//                      search for the letters' order walks that far
+//                      z is first met half-way through the tree
 //   vanished_letter    (v-v)+group_factors: a letter of the text that
-//                      reduction takes out, so that the search for the
-//                      letters' order walks the whole tree to look for it
+//                      reduction takes out, so that reduction cannot tell
+//                      the letters' order and the search for it walks the
+//                      whole tree to look for v
 //   nested_groups      x*y+(z/w+x*y+(...(1)...)): the long side of each
 //                      merge is the right one, the short one comes first
 //   conditional_groups (1?x*y+z/w:0)+...: the sort sees conditionals only,

@@ -63,9 +63,10 @@ Outcome ask_and_evaluate(const std::string &formula, Node *root, std::FILE *in,
   Outcome o;
   Transcript t;
   if (looked_up) {
+    KnownLetters known;
+    known.may_hold = letters_of_text(formula);
     LetterValues values;
-    switch (
-        ask_values(&root, in, nullptr, &t, letters_of_text(formula), values)) {
+    switch (ask_values(&root, in, nullptr, &t, known, values)) {
     case Asked::VALUES:
       o.answered = true;
       o.value = calculate_sorted_and_delete(tree.release(), values);

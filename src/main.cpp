@@ -118,7 +118,8 @@ private:
   bool compute(TreePtr &tree, std::string_view term, Transcript *transcript,
                long double &value, std::string &simplified) {
     Node *root = tree.get();
-    reduce(root);
+    KnownLetters known;
+    known.ordered = reduce(root, known.order);
     if (options_.simplify) {
       // Nothing is asked; only the given values go in, and only a tree
       // they changed is reduced again.
@@ -134,9 +135,11 @@ private:
     // reaches each chain, in the one walk that releases the tree. Where
     // every answer is a number, evaluation looks the values up as it meets
     // the variables.
+    if (!known.ordered)
+      known.may_hold = letters_of_text(term);
     LetterValues values;
-    switch (ask_values(&root, stdin, &options_.given, transcript,
-                       letters_of_text(term), values)) {
+    switch (
+        ask_values(&root, stdin, &options_.given, transcript, known, values)) {
     case Asked::FAILED:
       return false;
     case Asked::VALUES:

@@ -10,6 +10,7 @@
 #include "text.h"
 #include "walk.h"
 
+#include <string>
 #include <utility>
 
 namespace quorvex {
@@ -43,8 +44,11 @@ bool same_operands(RuleContext *c, const Node *l, const Node *r) {
 }
 
 // Applies the rules at `n`, whose `count` reduced operands are described by
-// `operands`, and sums up the result.
-Summary reduce_node(Node *n, Summary *operands, int count, Parents &parents) {
+// `operands`, and sums up the result. Sets `rewrote` when the rules changed
+// the tree: any rewrite but gathering that took nothing out (its like terms
+// only recorded), which changes no node.
+Summary reduce_node(Node *n, Summary *operands, int count, Parents &parents,
+                    bool &rewrote) {
   std::size_t total = 1;
   for (int i = 0; i < count; ++i)
     total += operands[i].size;
@@ -57,6 +61,8 @@ Summary reduce_node(Node *n, Summary *operands, int count, Parents &parents) {
   for (int i = arity_of(n); i-- > 0;)
     kids[i] = *child_slot(n, i);
   Rewrite w = apply_rules(n, RuleHooks{same_operands, gather_sum, &context});
+  if (w != Rewrite::none && (w != Rewrite::gathered || context.removed > 0))
+    rewrote = true;
   // A node that took over a sum chain heads it now, in its own record.
   auto took = [&](Summary &part, Node *child) {
     if (is_chain_node(n, OP_ADD))
@@ -87,8 +93,18 @@ Summary reduce_node(Node *n, Summary *operands, int count, Parents &parents) {
 } // namespace
 
 void reduce(Node *root) {
-  if (!root || root->type == TYPE_NUMBER || root->type == TYPE_VARIABLE)
-    return;
+  std::string letters;
+  reduce(root, letters);
+}
+
+bool reduce(Node *root, std::string &letters) {
+  letters.clear();
+  if (!root || root->type == TYPE_NUMBER)
+    return true;
+  if (root->type == TYPE_VARIABLE) {
+    letters = root->data.name;
+    return true;
+  }
   // One sort of the whole tree suffices: the sort that each level would
   // repeat meets a sub-tree that nothing has changed since, which is
   // already in canonical order.
@@ -98,7 +114,7 @@ void reduce(Node *root) {
     // bottom-up, to the value that evaluation gives on the sorted tree.
     // The children are evaluated as they are released, in one walk.
     become_number(root, calculate_and_delete_children(root));
-    return;
+    return true;
   }
   // Post-order: a leaf is reduced as it stands, and a node once all its
   // children are, from the descriptions they left in `done`. The rules may
@@ -107,11 +123,24 @@ void reduce(Node *root) {
   // so only a node that is left with children leaves its description: the
   // descriptions waiting are those of the finished sub-trees beside the
   // walk's path, not of every leaf beside it (x+(x+(x+...)) leaves none).
+  //
+  // The walk meets the leaves of the sorted tree in the order of the
+  // formula, and notes each letter as it first meets it. Where no rule
+  // changes the tree, the leaves it met are those left, in that order.
   Scratch<Summary, struct DoneTag> done;
   Parents parents;
+  bool met[256] = {};
+  bool rewrote = false;
   walk<struct ReduceTag>(root, [&](Node *n, Event e, Node *, int) {
-    if (e != LEAVE || arity_of(n) == 0)
+    if (e != LEAVE)
       return NEXT;
+    if (arity_of(n) == 0) {
+      if (is_variable(n) && !met[static_cast<unsigned char>(n->data.name)]) {
+        met[static_cast<unsigned char>(n->data.name)] = true;
+        letters += n->data.name;
+      }
+      return NEXT;
+    }
     Node *kids[3];
     int count = 0, kept = 0;
     for (int i = 0; i < arity_of(n); ++i)
@@ -130,13 +159,16 @@ void reduce(Node *root) {
     if (!is_chain_node(n, OP_ADD) || count != 2)
       for (int i = 0; i < count; ++i)
         settle(operands[i], kids[i], parents);
-    Summary result = reduce_node(n, operands, count, parents);
+    Summary result = reduce_node(n, operands, count, parents, rewrote);
     if (arity_of(n) > 0)
       done->push_back(std::move(result));
     return NEXT;
   });
   if (!done->empty())
     settle(done->back(), root, parents);
+  if (rewrote)
+    letters.clear();
+  return !rewrote;
 }
 
 } // namespace quorvex

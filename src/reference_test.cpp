@@ -537,6 +537,60 @@ TEST(Reference, SubstitutionMatchesPlainSubstitution) {
     }
 }
 
+// The formulas of the reduction's tests, random formulas and sums of
+// groups, for the tests of what reduction tells and substitution asks.
+std::vector<std::string> asking_formulas(unsigned seed) {
+  std::vector<std::string> texts = reduction_formulas();
+  for (const std::string &text : random_formulas(seed, 700, 70))
+    texts.push_back(text);
+  std::mt19937 rng(seed + 1);
+  for (int round = 0; round < 300; ++round)
+    texts.push_back(like_term_groups(rng, 3 + round % 40));
+  return texts;
+}
+
+// The letters of a tree in order of first occurrence, by a walk of the
+// whole tree.
+std::string letters_in_order(const Node *root) {
+  std::string letters;
+  walk<struct LettersInOrderTag>(
+      root, [&](const Node *n, Event e, const Node *, int) {
+        if (e == ENTER && is_variable(n) &&
+            letters.find(n->data.name) == std::string::npos)
+          letters += n->data.name;
+        return NEXT;
+      });
+  return letters;
+}
+
+// Where reduction tells the order of the letters it leaves, it is the
+// order of their first occurrences in the tree it leaves; it tells it for
+// formulas that it changes only by sorting, and not for all.
+TEST(Reference, ReductionTellsTheLettersInOrder) {
+  std::vector<std::string> texts = asking_formulas(13);
+  for (const char *f :
+       {"x", "2", "2+3", "(x-y+1)*z^2*((x-y+1)*z^2)", "y+x", "x+x+y", "y*(x+x)",
+        "(x-x)+y+x", "0*x+y+x", "1?y:x", "b+x+a+2*x"})
+    texts.push_back(f);
+  int told = 0, untold = 0;
+  for (const std::string &text : texts) {
+    SCOPED_TRACE(text);
+    TreePtr tree(parse(text));
+    if (!tree)
+      continue;
+    std::string letters = "?";
+    if (reduce(tree.get(), letters)) {
+      ++told;
+      ASSERT_EQ(letters, letters_in_order(tree.get()));
+    } else {
+      ++untold;
+      EXPECT_EQ(letters, "");
+    }
+  }
+  EXPECT_GT(told, 100);
+  EXPECT_GT(untold, 100);
+}
+
 // What one way of asking and evaluating did: its result, what it wrote and
 // recorded, the lines it read, and the value's bits.
 std::string asked_and_evaluated(const std::string &text,
@@ -545,7 +599,11 @@ std::string asked_and_evaluated(const std::string &text,
   TreePtr tree(parse(text));
   if (!tree)
     return "no tree";
-  reduce(tree.get());
+  // As the driver reduces: telling the letters' order where it can.
+  KnownLetters known;
+  known.ordered = reduce(tree.get(), known.order);
+  if (!known.ordered)
+    known.may_hold = letters_of_text(text);
   test::FilePtr in = test::input(answers);
   Node *root = tree.get();
   Transcript t;
@@ -560,8 +618,7 @@ std::string asked_and_evaluated(const std::string &text,
       return;
     }
     LetterValues values;
-    switch (
-        ask_values(&root, in.get(), given, &t, letters_of_text(text), values)) {
+    switch (ask_values(&root, in.get(), given, &t, known, values)) {
     case Asked::VALUES:
       outcome = "put in";
       value = calculate_sorted_and_delete(tree.release(), values);
@@ -612,12 +669,8 @@ std::string random_answers(std::mt19937 &rng) {
 }
 
 TEST(Reference, ValuesLookedUpAsWhenPutIn) {
-  std::vector<std::string> texts = reduction_formulas();
-  for (const std::string &text : random_formulas(11, 600, 80))
-    texts.push_back(text);
+  std::vector<std::string> texts = asking_formulas(11);
   std::mt19937 rng(12);
-  for (int round = 0; round < 300; ++round)
-    texts.push_back(like_term_groups(rng, 3 + round % 40));
   // Chains of every length with letters among their operands, which the
   // sort at each chain's head must read as numbers.
   for (const char *f : {"x", "3+x", "x*2*y", "2+x+1", "a+b+3+x+1+y+0.5+b+2+x",

@@ -296,7 +296,7 @@ LetterSet letters_of_text(std::string_view text) {
 }
 
 Asked ask_values(Node **root, std::FILE *in, const GivenValues *given,
-                 Transcript *transcript, const LetterSet &letters,
+                 Transcript *transcript, const KnownLetters &known,
                  LetterValues &values) {
   if ((*root)->type == TYPE_NUMBER)
     return Asked::VALUES;
@@ -304,25 +304,29 @@ Asked ask_values(Node **root, std::FILE *in, const GivenValues *given,
   Asking a{
       in, given, transcript ? *transcript : unused, transcript != nullptr, {}};
   // The letters in order of first occurrence, as the first pass of
-  // substitute lists them; once every letter that the tree may hold is
-  // met, the rest of the tree cannot change that order, and is not
-  // walked. Only a letter that reduction took out of the tree, or one
-  // first met late in it, makes the walk go further: in (v-v)+... the
-  // search for v reads the whole tree, as substitute's own walk does
-  // (vanished_letter in bench/), and in ((x-y+1)*z^2)*... the search for
-  // z reads every group's sum first (group_factors).
-  std::string order;
-  bool met[256] = {};
-  int wanted = letters.count;
-  each_variable<struct FirstLettersTag>(*root, [&](Node *n) {
-    auto c = static_cast<unsigned char>(n->data.name);
-    if (!met[c]) {
-      met[c] = true;
-      order += n->data.name;
-      wanted -= letters.has[c];
-    }
-    return wanted == 0;
-  });
+  // substitute lists them. Reduction tells them where it changed nothing
+  // but the order of operands ((x-y+1)*z^2*... : group_factors, whose z is
+  // first met half-way through the tree). Else the tree is walked until
+  // every letter that it may hold is met: the rest cannot change the
+  // order. Only a letter that reduction took out of the tree, or one first
+  // met late in it, makes the walk go further: in (v-v)+... the search for
+  // v reads the whole tree, as substitute's own walk does (vanished_letter
+  // in bench/).
+  std::string found;
+  const std::string &order = known.ordered ? known.order : found;
+  if (!known.ordered) {
+    bool met[256] = {};
+    int wanted = known.may_hold.count;
+    each_variable<struct FirstLettersTag>(*root, [&](Node *n) {
+      auto c = static_cast<unsigned char>(n->data.name);
+      if (!met[c]) {
+        met[c] = true;
+        found += n->data.name;
+        wanted -= known.may_hold.has[c];
+      }
+      return wanted == 0;
+    });
+  }
   std::vector<TreePtr> answered;
   for (char letter : order) {
     TreePtr value;

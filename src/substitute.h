@@ -62,6 +62,15 @@ struct LetterSet {
 /// variables of these letters only.
 LetterSet letters_of_text(std::string_view text);
 
+/// What the caller knows of the letters of a tree, which spares the search
+/// for their order.
+struct KnownLetters {
+  LetterSet may_hold; // every letter the tree may hold
+  bool ordered = false;
+  std::string order; // when `ordered`, the letters in order of first
+                     // occurrence, as reduce tells them
+};
+
 /// How ask_values ended.
 enum class Asked {
   VALUES,   // every answer was a number, in `values`; the tree is unchanged
@@ -72,15 +81,15 @@ enum class Asked {
 /// Asks for the variables of `root` as replace_variables(root, in, given,
 /// transcript) does, with the same prompts, lines read, messages and
 /// transcript, but puts a number answer into `values` instead of into the
-/// tree: while every answer is a number, the tree is walked only as far as
-/// the first occurrence of its last letter, no occurrence is listed, and
-/// evaluation looks the values up (calculate_sorted_and_delete with
-/// `values`). Once an answer holds a
-/// variable, which must go into the tree to be asked in its turn, the
-/// answers so far and all the others go in as replace_variables puts them.
-/// `letters` holds every letter the tree may hold; `in` is not null.
+/// tree: while every answer is a number, the tree is walked at most as far
+/// as the first occurrence of its last letter (not at all when `known`
+/// holds their order), no occurrence is listed, and evaluation looks the
+/// values up (calculate_sorted_and_delete with `values`). Once an answer holds
+/// a variable, which must go into the tree to be asked in its turn, the answers
+/// so far and all the others go in as replace_variables puts them. `in` is not
+/// null.
 Asked ask_values(Node **root, std::FILE *in, const GivenValues *given,
-                 Transcript *transcript, const LetterSet &letters,
+                 Transcript *transcript, const KnownLetters &known,
                  LetterValues &values);
 
 } // namespace quorvex
