@@ -59,6 +59,24 @@ private:
   std::size_t size_ = 0;
 };
 
+// A slot of a long chain, with the class of its operand in canonical
+// order (0 number, 1 letter, 2 operator, 3 conditional) in the two lowest
+// bits of the slot's address (slots are operand fields, aligned to more):
+// the sort tells the operands apart as it walks the chain, and reads no
+// operand record a second time but a number's, whose value moves.
+struct MarkedSlot {
+  std::uintptr_t bits;
+};
+static_assert(alignof(Node *) >= 4);
+
+inline Node **slot_address(Node **slot) { return slot; }
+inline Node **slot_address(MarkedSlot slot) {
+  return reinterpret_cast<Node **>(slot.bits & ~std::uintptr_t{3});
+}
+inline int class_bits(MarkedSlot slot) { return slot.bits & 3; }
+inline bool holds_number(Node **slot) { return is_number(*slot); }
+inline bool holds_number(MarkedSlot slot) { return class_bits(slot) == 0; }
+
 // Puts the operands of one chain back into its slots in canonical order,
 // given its slots in slot order; the values of its numbers that are not NaN
 // and its variables, both in slot order; a call that visits its operator
@@ -82,15 +100,15 @@ bool place_operands(const Slots &slots, Values &values, Nodes &variables,
   // before any slot behind it is written.
   std::size_t i = 0;
   auto next = values.begin();
-  for (Node **slot : slots) {
-    Node *n = *slot;
-    if (n->type != TYPE_NUMBER)
+  for (auto slot : slots) {
+    if (!holds_number(slot))
       continue;
+    Node *n = *slot_address(slot);
     if (!sorted && !std::isnan(n->data.value))
       n->data.value = *next++;
-    *slots[i++] = n;
+    *slot_address(slots[i++]) = n;
   }
-  auto fill = [&](Node *n) { *slots[i++] = n; };
+  auto fill = [&](Node *n) { *slot_address(slots[i++]) = n; };
   for (Node *n : variables)
     fill(n);
   each_operator(fill);
@@ -216,26 +234,50 @@ bool sort_chain(Node *top, std::int32_t op, Queue &queued, bool short_chains) {
   if (short_chains && sort_short_chain(top, op, queued, letters))
     return letters;
 
-  Scratch<Node **, struct SlotsTag> slots;
+  // One walk of the chain reads each operand's record once: its kind marks
+  // its slot, and an operator joins the order of its sub-chain as the walk
+  // leaves the chain node that holds it.
+  Scratch<MarkedSlot, struct SlotsTag> slots;
   Scratch<OperatorOrder, struct OrdersTag> orders;
-  auto add = [](OperatorOrder &order, Node *operand) {
-    if (operand->type == TYPE_OPERATOR)
+  std::size_t numbers = 0, letters_met = 0;
+  auto add = [&](OperatorOrder &order, Node **slot) {
+    Node *operand = *slot;
+    auto bits = reinterpret_cast<std::uintptr_t>(slot);
+    switch (kind_of(operand)) {
+    case Kind::number:
+      ++numbers;
+      break;
+    case Kind::variable:
+      ++letters_met;
+      bits |= 1;
+      break;
+    case Kind::operator_:
+      bits |= 2;
       order.insert(operand);
+      break;
+    case Kind::conditional:
+      bits |= 3;
+      break;
+    case Kind::invalid:
+      corrupt_chain();
+    }
+    slots->push_back(MarkedSlot{bits});
   };
   walk_chain(
-      top, op, [&slots](Node *, Node **slot) { slots->push_back(slot); },
+      top, op, [](Node *, Node **) {},
       [&](Node *n, Shape shape) {
+        Operator &o = n->data.op;
         switch (shape) {
         case NO_CHAIN:
           orders->emplace_back();
-          add(orders->back(), n->data.op.left);
-          add(orders->back(), n->data.op.right);
+          add(orders->back(), &o.left);
+          add(orders->back(), &o.right);
           break;
         case LEFT_CHAIN:
-          add(orders->back(), n->data.op.right);
+          add(orders->back(), &o.right);
           break;
         case RIGHT_CHAIN:
-          add(orders->back(), n->data.op.left);
+          add(orders->back(), &o.left);
           break;
         case BOTH_CHAINS: {
           OperatorOrder right = std::move(orders->back());
@@ -250,39 +292,32 @@ bool sort_chain(Node *top, std::int32_t op, Queue &queued, bool short_chains) {
   Scratch<long double, struct NumberValuesTag> values;
   Scratch<Node *, struct VariablesTag> variables;
   Scratch<Node *, struct ConditionalsTag> conditionals;
-  // Room for every operand at once: a vector that doubles as it fills holds
-  // its old and its new copy for a moment, which for a chain of a million
-  // numbers is the peak of the whole run. What stays unused of a large
-  // reservation is never touched, and so takes no memory.
-  values->reserve(slots->size());
-  variables->reserve(slots->size());
-  std::size_t numbers = 0, operators = 0;
-  for (Node **slot : *slots) {
-    Node *n = *slot;
-    switch (kind_of(n)) {
-    case Kind::number:
-      ++numbers;
+  // Room for every number and letter at once: a vector that doubles as it
+  // fills holds its old and its new copy for a moment, which for a chain of
+  // a million numbers is the peak of the whole run.
+  values->reserve(numbers);
+  variables->reserve(letters_met);
+  // The records read again are the chain nodes', which hold the slots, and
+  // the numbers'.
+  for (MarkedSlot slot : *slots) {
+    Node *n = *slot_address(slot);
+    switch (class_bits(slot)) {
+    case 0:
       if (long double v = n->data.value; !std::isnan(v))
         values->push_back(v);
       break;
-    case Kind::variable:
+    case 1:
       variables->push_back(n);
       break;
-    case Kind::conditional:
+    case 2:
+      queued.push_back(n);
+      break;
+    case 3:
       conditionals->push_back(n);
       queued.push_back(n);
       break;
-    case Kind::operator_:
-      ++operators;
-      queued.push_back(n);
-      break;
-    case Kind::invalid:
-      corrupt_chain();
     }
   }
-  if (numbers + variables->size() + operators + conditionals->size() !=
-      slots->size())
-    corrupt_chain();
   return place_operands(
       *slots, *values, *variables,
       [&orders](auto fill) { orders->back().each(fill); }, *conditionals);
