@@ -57,19 +57,26 @@ struct Outcome {
   long lines = 0;
 };
 
-Outcome ask_and_evaluate(const std::string &formula, Node *root, std::FILE *in,
-                         bool looked_up) {
+Outcome ask_and_evaluate(const std::string &formula, const Reduced &told,
+                         Node *root, std::FILE *in, bool looked_up) {
   TreePtr tree(root);
   Outcome o;
   Transcript t;
   if (looked_up) {
+    // As the driver asks, from what reduction told of the tree.
     KnownLetters known;
-    known.may_hold = letters_of_text(formula);
+    known.ordered = told.as_sorted;
+    if (known.ordered)
+      known.order = told.letters;
+    else
+      known.may_hold = letters_of_text(formula);
     LetterValues values;
     switch (ask_values(&root, in, nullptr, &t, known, values)) {
     case Asked::VALUES:
       o.answered = true;
-      o.value = calculate_sorted_and_delete(tree.release(), values);
+      o.value = told.as_sorted && !told.chain_letters
+                    ? calculate_and_delete(tree.release(), values)
+                    : calculate_sorted_and_delete(tree.release(), values);
       break;
     case Asked::REPLACED:
       o.answered = true;
@@ -93,15 +100,16 @@ Outcome ask_and_evaluate(const std::string &formula, Node *root, std::FILE *in,
 // every answer in and evaluating the tree. Putting answers in goes first,
 // under the guard against growth; the values are then looked up with the
 // answers that it was handed, and must read exactly those.
-void check_values_looked_up(const std::string &formula, const Node *reduced,
-                            const std::string &answers) {
+void check_values_looked_up(const std::string &formula, const Reduced &told,
+                            const Node *reduced, const std::string &answers) {
   Node *copy = copy_tree(reduced);
   fuzz::Answers guarded(answers, &copy, kMaxNodes);
-  Outcome put = ask_and_evaluate(formula, copy, guarded.stream(), false);
+  Outcome put = ask_and_evaluate(formula, told, copy, guarded.stream(), false);
   std::string handed = answers.substr(0, guarded.consumed());
   std::FILE *in = fmemopen(handed.data(), handed.size(), "r");
   check(in != nullptr, "no stream of the answers");
-  Outcome looked = ask_and_evaluate(formula, copy_tree(reduced), in, true);
+  Outcome looked =
+      ask_and_evaluate(formula, told, copy_tree(reduced), in, true);
   long read = std::ftell(in);
   std::fclose(in);
   check(looked.answered == put.answered && looked.asked == put.asked &&
@@ -118,9 +126,10 @@ void run(const std::string &formula, const std::string &answers) {
     return;
   // Evaluation of the whole parsed tree, every node of it, at any depth.
   (void)calculate_parse_tree(tree.get());
-  reduce(tree.get());
+  Reduced told;
+  reduce(tree.get(), told);
   check_normal_form(tree.get());
-  check_values_looked_up(formula, tree.get(), answers);
+  check_values_looked_up(formula, told, tree.get(), answers);
 
   Node *root = tree.get();
   bool answered;

@@ -149,17 +149,17 @@ private:
 // only after its head. A conditional's parts are sorted whole before they
 // are read.
 //
-// With `lookup` (and `order`), each variable is the number of its letter's
+// With `lookup` (and `take`), each variable is the number of its letter's
 // value in `values`, as if substitution had put that number in: a leaf
-// looks it up, and the sort of a chain and of a conditional's parts, which
-// must read the chain's variables as numbers, puts the numbers into the
-// records it reads first.
+// looks it up, the sort of a chain, which must read the chain's variables
+// as numbers, puts the numbers into the records it reads first, and so
+// does a conditional, read whole, into its parts.
 template <bool take, bool order = false, bool lookup = false>
 long double value_of(std::conditional_t<take, Node, const Node> *root,
                      const Node *parent = nullptr,
                      const LetterValues *values = nullptr) {
   static_assert(take || !order, "only a tree taken apart is sorted");
-  static_assert(order || !lookup, "only a sorted tree looks values up");
+  static_assert(take || !lookup, "only a tree taken apart looks values up");
   using NodeT = std::conditional_t<take, Node, const Node>;
   NodeT *n = root;
   // The code of the operator whose operand `n` is, else INVALID: a node of
@@ -308,6 +308,10 @@ long double calculate_sorted_and_delete(Node *root) {
 long double calculate_sorted_and_delete(Node *root,
                                         const LetterValues &values) {
   return value_of<true, true, true>(root, nullptr, &values);
+}
+
+long double calculate_and_delete(Node *root, const LetterValues &values) {
+  return value_of<true, false, true>(root, nullptr, &values);
 }
 
 long double calculate_and_delete_children(Node *root) {

@@ -30,4 +30,9 @@ long double calculate_sorted_and_delete(Node *root);
 /// them first. Every letter of the tree must have its value.
 long double calculate_sorted_and_delete(Node *root, const LetterValues &values);
 
+/// The same for a tree whose sums and products are in canonical order
+/// already, and stay so once the variables stand for numbers (no variable
+/// is among their operands): no chain is sorted.
+long double calculate_and_delete(Node *root, const LetterValues &values);
+
 } // namespace quorvex

@@ -118,8 +118,8 @@ private:
   bool compute(TreePtr &tree, std::string_view term, Transcript *transcript,
                long double &value, std::string &simplified) {
     Node *root = tree.get();
-    KnownLetters known;
-    known.ordered = reduce(root, known.order);
+    Reduced told;
+    reduce(root, told);
     if (options_.simplify) {
       // Nothing is asked; only the given values go in, and only a tree
       // they changed is reduced again.
@@ -135,7 +135,11 @@ private:
     // reaches each chain, in the one walk that releases the tree. Where
     // every answer is a number, evaluation looks the values up as it meets
     // the variables.
-    if (!known.ordered)
+    KnownLetters known;
+    known.ordered = told.as_sorted;
+    if (known.ordered)
+      known.order = told.letters;
+    else
       known.may_hold = letters_of_text(term);
     LetterValues values;
     switch (
@@ -143,7 +147,12 @@ private:
     case Asked::FAILED:
       return false;
     case Asked::VALUES:
-      value = calculate_sorted_and_delete(tree.release(), values);
+      // A tree that reduction left as sorted, with no variable among the
+      // operands of a sum or product, is in canonical order once the
+      // variables stand for numbers: no chain is sorted again.
+      value = told.as_sorted && !told.chain_letters
+                  ? calculate_and_delete(tree.release(), values)
+                  : calculate_sorted_and_delete(tree.release(), values);
       return true;
     case Asked::REPLACED:
       value = calculate_sorted_and_delete(tree.release());

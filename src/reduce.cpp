@@ -4,6 +4,7 @@
 
 #include "eval.h"
 #include "like_terms.h"
+#include "ops.h"
 #include "order.h"
 #include "rules.h"
 #include "scratch.h"
@@ -93,17 +94,17 @@ Summary reduce_node(Node *n, Summary *operands, int count, Parents &parents,
 } // namespace
 
 void reduce(Node *root) {
-  std::string letters;
-  reduce(root, letters);
+  Reduced told;
+  reduce(root, told);
 }
 
-bool reduce(Node *root, std::string &letters) {
-  letters.clear();
+void reduce(Node *root, Reduced &told) {
+  told = Reduced{true, "", false};
   if (!root || root->type == TYPE_NUMBER)
-    return true;
+    return;
   if (root->type == TYPE_VARIABLE) {
-    letters = root->data.name;
-    return true;
+    told.letters = root->data.name;
+    return;
   }
   // One sort of the whole tree suffices: the sort that each level would
   // repeat meets a sub-tree that nothing has changed since, which is
@@ -114,7 +115,7 @@ bool reduce(Node *root, std::string &letters) {
     // bottom-up, to the value that evaluation gives on the sorted tree.
     // The children are evaluated as they are released, in one walk.
     become_number(root, calculate_and_delete_children(root));
-    return true;
+    return;
   }
   // Post-order: a leaf is reduced as it stands, and a node once all its
   // children are, from the descriptions they left in `done`. The rules may
@@ -125,8 +126,9 @@ bool reduce(Node *root, std::string &letters) {
   // walk's path, not of every leaf beside it (x+(x+(x+...)) leaves none).
   //
   // The walk meets the leaves of the sorted tree in the order of the
-  // formula, and notes each letter as it first meets it. Where no rule
-  // changes the tree, the leaves it met are those left, in that order.
+  // formula, and notes each letter as it first meets it, and every node's
+  // operands. Where no rule changes the tree, the leaves it met are those
+  // left, in that order, and the nodes it met are those left.
   Scratch<Summary, struct DoneTag> done;
   Parents parents;
   bool met[256] = {};
@@ -137,10 +139,14 @@ bool reduce(Node *root, std::string &letters) {
     if (arity_of(n) == 0) {
       if (is_variable(n) && !met[static_cast<unsigned char>(n->data.name)]) {
         met[static_cast<unsigned char>(n->data.name)] = true;
-        letters += n->data.name;
+        told.letters += n->data.name;
       }
       return NEXT;
     }
+    if (n->type == TYPE_OPERATOR && exchangeable(n->data.op.operator_) &&
+        ((n->data.op.left && is_variable(n->data.op.left)) ||
+         (n->data.op.right && is_variable(n->data.op.right))))
+      told.chain_letters = true;
     Node *kids[3];
     int count = 0, kept = 0;
     for (int i = 0; i < arity_of(n); ++i)
@@ -167,8 +173,7 @@ bool reduce(Node *root, std::string &letters) {
   if (!done->empty())
     settle(done->back(), root, parents);
   if (rewrote)
-    letters.clear();
-  return !rewrote;
+    told = Reduced{};
 }
 
 } // namespace quorvex

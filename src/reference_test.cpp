@@ -563,14 +563,30 @@ std::string letters_in_order(const Node *root) {
   return letters;
 }
 
-// Where reduction tells the order of the letters it leaves, it is the
-// order of their first occurrences in the tree it leaves; it tells it for
-// formulas that it changes only by sorting, and not for all.
-TEST(Reference, ReductionTellsTheLettersInOrder) {
+// Whether some sum or product of the tree has a variable among its
+// operands, by a walk of the whole tree.
+bool variable_in_a_chain(const Node *root) {
+  return !walk<struct ChainLettersTag>(
+      root, [](const Node *n, Event e, const Node *, int) {
+        if (e != ENTER || n->type != TYPE_OPERATOR ||
+            !exchangeable(n->data.op.operator_))
+          return NEXT;
+        for (const Node *c : {n->data.op.left, n->data.op.right})
+          if (c && is_variable(c))
+            return STOP;
+        return NEXT;
+      });
+}
+
+// Where reduction tells that it left the tree as sorted, sorting it again
+// changes nothing, and it tells the letters in order of their first
+// occurrences and whether a chain has a letter among its operands; it
+// tells it for formulas that it changes only by sorting, and not for all.
+TEST(Reference, ReductionTellsWhatItLeft) {
   std::vector<std::string> texts = asking_formulas(13);
   for (const char *f :
        {"x", "2", "2+3", "(x-y+1)*z^2*((x-y+1)*z^2)", "y+x", "x+x+y", "y*(x+x)",
-        "(x-x)+y+x", "0*x+y+x", "1?y:x", "b+x+a+2*x"})
+        "(x-x)+y+x", "0*x+y+x", "1?y:x", "b+x+a+2*x", "(x-y)^2/(y-x)"})
     texts.push_back(f);
   int told = 0, untold = 0;
   for (const std::string &text : texts) {
@@ -578,14 +594,21 @@ TEST(Reference, ReductionTellsTheLettersInOrder) {
     TreePtr tree(parse(text));
     if (!tree)
       continue;
-    std::string letters = "?";
-    if (reduce(tree.get(), letters)) {
-      ++told;
-      ASSERT_EQ(letters, letters_in_order(tree.get()));
-    } else {
+    Reduced r;
+    r.letters = "?";
+    reduce(tree.get(), r);
+    if (!r.as_sorted) {
       ++untold;
-      EXPECT_EQ(letters, "");
+      EXPECT_EQ(r.letters, "");
+      continue;
     }
+    ++told;
+    ASSERT_EQ(r.letters, letters_in_order(tree.get()));
+    ASSERT_EQ(r.chain_letters, variable_in_a_chain(tree.get()));
+    TreePtr sorted(copy_tree(tree.get()));
+    sort_tree(sorted.get());
+    ASSERT_EQ(reference::bracketed(sorted.get()),
+              reference::bracketed(tree.get()));
   }
   EXPECT_GT(told, 100);
   EXPECT_GT(untold, 100);
@@ -599,10 +622,14 @@ std::string asked_and_evaluated(const std::string &text,
   TreePtr tree(parse(text));
   if (!tree)
     return "no tree";
-  // As the driver reduces: telling the letters' order where it can.
+  // As the driver reduces: telling what it knows of the tree it leaves.
+  Reduced told;
+  reduce(tree.get(), told);
   KnownLetters known;
-  known.ordered = reduce(tree.get(), known.order);
-  if (!known.ordered)
+  known.ordered = told.as_sorted;
+  if (known.ordered)
+    known.order = told.letters;
+  else
     known.may_hold = letters_of_text(text);
   test::FilePtr in = test::input(answers);
   Node *root = tree.get();
@@ -621,7 +648,9 @@ std::string asked_and_evaluated(const std::string &text,
     switch (ask_values(&root, in.get(), given, &t, known, values)) {
     case Asked::VALUES:
       outcome = "put in";
-      value = calculate_sorted_and_delete(tree.release(), values);
+      value = told.as_sorted && !told.chain_letters
+                  ? calculate_and_delete(tree.release(), values)
+                  : calculate_sorted_and_delete(tree.release(), values);
       break;
     case Asked::REPLACED:
       outcome = "put in";

@@ -68,7 +68,7 @@ struct KnownLetters {
   LetterSet may_hold; // every letter the tree may hold
   bool ordered = false;
   std::string order; // when `ordered`, the letters in order of first
-                     // occurrence, as reduce tells them
+                     // occurrence (as reduce tells them)
 };
 
 /// How ask_values ended.
