@@ -4,6 +4,7 @@
 #include "grammar.h"
 
 #include "grammar_rules.h"
+#include "literal.h"
 #include "ops.h"
 #include "scratch.h"
 #include "tokenizer.h"
@@ -112,21 +113,6 @@ double place_value(int digits) {
   return places[static_cast<std::size_t>(digits)];
 }
 
-// What a fraction digit adds at each of the first places, the digit over
-// the place's power divided in double, computed before the program starts
-// by that very division: the digits of a literal's fraction then cost a
-// load each, and their sum stays in a register of the processor.
-constexpr int kTermPlaces = 24;
-using FractionTerms = std::array<std::array<double, 10>, kTermPlaces + 1>;
-const FractionTerms fraction_terms = [] {
-  FractionTerms t{};
-  for (int p = 1; p <= kTermPlaces; ++p)
-    for (int d = 0; d < 10; ++d)
-      t[static_cast<std::size_t>(p)][static_cast<std::size_t>(d)] =
-          static_cast<double>(d) / place_value(p);
-  return t;
-}();
-
 // A number node of the value `nr`, stored once.
 inline Node *number_of(long double nr) {
   Node *number = new_number_node(0);
@@ -134,9 +120,10 @@ inline Node *number_of(long double nr) {
   return number;
 }
 
-// The number whose fraction goes on past kTermPlaces places at `place`,
-// `nr` the sum so far. Out of line, so that the loop over the first places
-// calls nothing: a call there would keep the sum in memory at every digit.
+// The number whose fraction goes on past the places of the reader's
+// table of terms (literal.h) at `place`, `nr` the sum so far. Out of
+// line, so that the loop over the first places calls nothing: a call
+// there would keep the sum in memory at every digit.
 template <typename Cursor>
 [[gnu::noinline]] Node *long_fraction(Cursor &c, long double nr, int place) {
   for (; is_digit(c.peek()); ++place, c.next())
@@ -155,11 +142,11 @@ template <typename Cursor> [[gnu::noinline]] Node *N(Cursor &c) {
     return new_number_node(whole);
   c.next();
   // Each fraction digit is scaled in double and added in long double; the
-  // first places take their terms from the table.
+  // first places take their terms from the reader's table.
   long double nr = whole;
-  const double *terms = fraction_terms[1].data();
+  const double *terms = literal::kFractionTerms.at[1];
   int place = 1;
-  while (is_digit(c.peek()) && place <= kTermPlaces) {
+  while (is_digit(c.peek()) && place <= literal::kMostPlaces) {
     nr += terms[c.peek() - '0'];
     terms += 10;
     ++place;

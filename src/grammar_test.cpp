@@ -315,7 +315,11 @@ TEST(Grammar, NumbersReadAsTheirDigitsReadOneByOne) {
     std::string text = whole;
     if (rng() % 3) {
       text += rng() % 2 ? '.' : ',';
-      text += digits(static_cast<int>(rng() % 41));
+      // Zeros first at times, so that digits past the table's places
+      // still count in the sum.
+      if (rng() % 2)
+        text += std::string(rng() % 60, '0');
+      text += digits(static_cast<int>(rng() % 57));
     }
     SCOPED_TRACE(text);
     long double want = reference::number_value(text.c_str());
