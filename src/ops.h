@@ -15,10 +15,10 @@ namespace quorvex {
 
 /// The arithmetic of the rows. The four of a single instruction are inline,
 /// so that evaluation, which applies one for nearly every node, spends no
-/// call on them (apply_code below); ops.cpp asserts that their rows hold
-/// these very functions. So is power, whose operands then reach the
-/// library's pow in double registers rather than as extended values
-/// stored on the stack and loaded back.
+/// call on them (apply_code below); so is power, whose operands then reach
+/// the library's pow in double registers rather than as extended values
+/// stored on the stack and loaded back. ops.cpp asserts that the rows hold
+/// these very functions.
 namespace arith {
 inline long double add(long double l, long double r) { return l + r; }
 inline long double subtract(long double l, long double r) { return l - r; }
