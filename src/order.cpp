@@ -34,11 +34,27 @@ Node *get_parent(Node *root, const Node *search) {
 
 namespace {
 
-// A slot of a long chain, with the class of its operand in canonical
-// order (0 number, 1 letter, 2 operator, 3 conditional) in the two lowest
-// bits of the slot's address (slots are operand fields, aligned to more):
-// the sort tells the operands apart as it walks the chain, and reads no
-// operand record a second time but a number's, whose value moves.
+// The class of an operand in canonical order.
+int class_of(const Node *n) {
+  switch (kind_of(n)) {
+  case Kind::number:
+    return 0;
+  case Kind::variable:
+    return 1;
+  case Kind::operator_:
+    return 2;
+  case Kind::conditional:
+    return 3;
+  case Kind::invalid:
+    break;
+  }
+  corrupt_chain();
+}
+
+// A slot of a long chain, with the class of its operand (class_of) in the
+// two lowest bits of the slot's address (slots are operand fields, aligned
+// to more): the sort tells the operands apart as it walks the chain, and
+// reads no operand record a second time but a number's, whose value moves.
 struct MarkedSlot {
   std::uintptr_t bits;
 };
@@ -136,26 +152,13 @@ bool sort_chain(Node *top, std::int32_t op, Queue &queued, bool short_chains) {
   std::size_t numbers = 0, letters_met = 0;
   auto add = [&](OperatorOrder &order, Node **slot) {
     Node *operand = *slot;
-    auto bits = reinterpret_cast<std::uintptr_t>(slot);
-    switch (kind_of(operand)) {
-    case Kind::number:
-      ++numbers;
-      break;
-    case Kind::variable:
-      ++letters_met;
-      bits |= 1;
-      break;
-    case Kind::operator_:
-      bits |= 2;
+    int cl = class_of(operand);
+    numbers += cl == 0;
+    letters_met += cl == 1;
+    if (cl == 2)
       order.insert(operand);
-      break;
-    case Kind::conditional:
-      bits |= 3;
-      break;
-    case Kind::invalid:
-      corrupt_chain();
-    }
-    slots->push_back(MarkedSlot{bits});
+    slots->push_back(MarkedSlot{reinterpret_cast<std::uintptr_t>(slot) |
+                                static_cast<std::uintptr_t>(cl)});
   };
   walk_chain(
       top, op, [](Node *, Node **) {},
@@ -215,23 +218,6 @@ bool sort_chain(Node *top, std::int32_t op, Queue &queued, bool short_chains) {
   return place_operands(
       *slots, *values, *variables,
       [&orders](auto fill) { orders->back().each(fill); }, *conditionals);
-}
-
-// The class of an operand in canonical order.
-int class_of(const Node *n) {
-  switch (kind_of(n)) {
-  case Kind::number:
-    return 0;
-  case Kind::variable:
-    return 1;
-  case Kind::operator_:
-    return 2;
-  case Kind::conditional:
-    return 3;
-  case Kind::invalid:
-    break;
-  }
-  corrupt_chain();
 }
 
 // A chain of one node, the most common one, sorted without the machinery:
