@@ -45,8 +45,6 @@
 
 #include "failure.h"
 
-#include <algorithm>
-#include <iterator>
 #include <utility>
 
 namespace quorvex {
