@@ -33,9 +33,9 @@
 // c in the result is S's run of c turned once for every element of R of a
 // code below c, followed by R's run of c.
 //
-// Cost. A run turned by t places when R has fewer than t elements below
-// its code turns t mod its length places, fewer than the shorter side; two
-// runs of one code join by copying the shorter. A merge costs O(K
+// Cost. A run of S that R's elements below its code turn t times turns
+// t mod its length places, no more than the shorter side holds; two runs
+// of one code join by copying the shorter. A merge costs O(K
 // min(|S|, |R|)), reads no operand's record (the runs know their codes),
 // and an element is in the shorter sequence at most log2 n times on its way
 // to the top of a chain: a whole chain costs O(n log n), and a chain node
