@@ -134,6 +134,8 @@ template <typename Cursor>
 // N -> Z [ ('.' | ',') { digit } ]
 // The value is stored in the record once, when it is complete, rather
 // than with the integer part first and then loaded back for the fraction.
+// Out of line, as long_fraction is, so that its loop over the first
+// fraction places calls nothing and keeps the sum in a register.
 template <typename Cursor> [[gnu::noinline]] Node *N(Cursor &c) {
   if (!is_digit(c.peek()))
     return nullptr;
