@@ -39,6 +39,10 @@
 //                      letter below it
 //   distinct_numbers   x+ n numbers in no order with many distinct values:
 //                      the sort of a chain's numbers that cannot count them
+//   long_literals      x+ n numbers, every eighth of 24 integer digits and
+//                      48 fraction places: the reader's digits beyond the
+//                      19 that it gathers as an integer, and fraction
+//                      places beyond its table of terms
 //   many_letters       n letters in no order: the sort of a chain's
 //                      variables beyond the few that insertion handles
 //   right_sum          x+(x+(...(1))): the chain leans right, parse depth n
@@ -202,6 +206,21 @@ inline Input distinct_numbers(std::size_t n) {
   return detail::with_letters(s, "x", s);
 }
 
+inline Input long_literals(std::size_t n) {
+  detail::Rng r{13};
+  std::string s = "x";
+  for (std::size_t i = 0; i < n; ++i) {
+    s += '+';
+    if (i % 8) {
+      s += static_cast<char>('1' + r.below(9));
+      continue;
+    }
+    for (int d = 0; d < 24 + 1 + 48; ++d)
+      s += d == 24 ? '.' : static_cast<char>('0' + r.below(10));
+  }
+  return detail::with_letters(s, "x", s);
+}
+
 inline Input many_letters(std::size_t n) {
   static const char letters[] = "qwertyuiopasdfghjklzxcvbnm";
   detail::Rng r{11};
@@ -328,6 +347,7 @@ inline const std::vector<Shape> &families() {
       {"balanced_groups", balanced_groups, false},
       {"lone_then_products", lone_then_products, false},
       {"distinct_numbers", distinct_numbers, false},
+      {"long_literals", long_literals, false},
       {"many_letters", many_letters, false},
       {"right_sum", right_sum, false},
       {"parens", parens, false},
