@@ -63,28 +63,9 @@ Outcome ask_and_evaluate(const std::string &formula, const Reduced &told,
   Outcome o;
   Transcript t;
   if (looked_up) {
-    // As the driver asks, from what reduction told of the tree.
-    KnownLetters known;
-    known.ordered = told.as_sorted;
-    if (known.ordered)
-      known.order = told.letters;
-    else
-      known.may_hold = letters_of_text(formula);
-    LetterValues values;
-    switch (ask_values(&root, in, nullptr, &t, known, values)) {
-    case Asked::VALUES:
-      o.answered = true;
-      o.value = told.as_sorted && !told.chain_letters
-                    ? calculate_and_delete(tree.release(), values)
-                    : calculate_sorted_and_delete(tree.release(), values);
-      break;
-    case Asked::REPLACED:
-      o.answered = true;
-      o.value = calculate_sorted_and_delete(tree.release());
-      break;
-    case Asked::FAILED:
-      break;
-    }
+    // As the driver asks and evaluates.
+    o.answered =
+        ask_and_calculate(tree, told, formula, in, nullptr, &t, o.value);
   } else if (replace_variables(&root, in, nullptr, &t)) {
     o.answered = true;
     o.value = calculate_sorted_and_delete(tree.release());

@@ -625,12 +625,6 @@ std::string asked_and_evaluated(const std::string &text,
   // As the driver reduces: telling what it knows of the tree it leaves.
   Reduced told;
   reduce(tree.get(), told);
-  KnownLetters known;
-  known.ordered = told.as_sorted;
-  if (known.ordered)
-    known.order = told.letters;
-  else
-    known.may_hold = letters_of_text(text);
   test::FilePtr in = test::input(answers);
   Node *root = tree.get();
   Transcript t;
@@ -644,22 +638,9 @@ std::string asked_and_evaluated(const std::string &text,
         value = calculate_sorted_and_delete(tree.release());
       return;
     }
-    LetterValues values;
-    switch (ask_values(&root, in.get(), given, &t, known, values)) {
-    case Asked::VALUES:
-      outcome = "put in";
-      value = told.as_sorted && !told.chain_letters
-                  ? calculate_and_delete(tree.release(), values)
-                  : calculate_sorted_and_delete(tree.release(), values);
-      break;
-    case Asked::REPLACED:
-      outcome = "put in";
-      value = calculate_sorted_and_delete(tree.release());
-      break;
-    case Asked::FAILED:
-      outcome = "failed";
-      break;
-    }
+    outcome = ask_and_calculate(tree, told, text, in.get(), given, &t, value)
+                  ? "put in"
+                  : "failed";
   });
   std::string asked;
   for (const Transcript::Answer &a : t.asked)

@@ -2,6 +2,7 @@
 // reduced answer into every occurrence.
 #include "substitute.h"
 
+#include "eval.h"
 #include "grammar.h"
 #include "grammar_rules.h"
 #include "reduce.h"
@@ -344,6 +345,41 @@ Asked ask_values(Node **root, std::FILE *in, const GivenValues *given,
                                                       : Asked::FAILED;
   }
   return Asked::VALUES;
+}
+
+bool ask_and_calculate(TreePtr &tree, const Reduced &told,
+                       std::string_view term, std::FILE *in,
+                       const GivenValues *given, Transcript *transcript,
+                       long double &value) {
+  // Every letter has its value then, so that reduction would fold the
+  // tree to the value of its sorted form: the sort is done as evaluation
+  // reaches each chain, in the one walk that releases the tree. Where
+  // every answer is a number, evaluation looks the values up as it meets
+  // the variables.
+  KnownLetters known;
+  known.ordered = told.as_sorted;
+  if (known.ordered)
+    known.order = told.letters;
+  else
+    known.may_hold = letters_of_text(term);
+  LetterValues values;
+  Node *root = tree.get();
+  switch (ask_values(&root, in, given, transcript, known, values)) {
+  case Asked::FAILED:
+    return false;
+  case Asked::VALUES:
+    // A tree that reduction left as sorted, with no variable among the
+    // operands of a sum or product, is in canonical order once the
+    // variables stand for numbers: no chain is sorted again.
+    value = told.as_sorted && !told.chain_letters
+                ? calculate_and_delete(tree.release(), values)
+                : calculate_sorted_and_delete(tree.release(), values);
+    return true;
+  case Asked::REPLACED:
+    value = calculate_sorted_and_delete(tree.release());
+    return true;
+  }
+  return true;
 }
 
 } // namespace quorvex

@@ -3,6 +3,7 @@
 
 #include "letter_values.h"
 #include "node.h"
+#include "reduce.h"
 
 #include <cstdio>
 #include <string>
@@ -91,5 +92,16 @@ enum class Asked {
 Asked ask_values(Node **root, std::FILE *in, const GivenValues *given,
                  Transcript *transcript, const KnownLetters &known,
                  LetterValues &values);
+
+/// Asks for the variables of `tree`, which reduce(root, told) left from the
+/// text `term`, as replace_variables(root, in, given, transcript) does, and
+/// puts into `value` the value that calculate_sorted_and_delete then gives
+/// the tree, releasing it: ask_values, then the evaluation that fits what
+/// it and reduction tell. False as replace_variables is false; the tree is
+/// then still the caller's. `in` is not null.
+bool ask_and_calculate(TreePtr &tree, const Reduced &told,
+                       std::string_view term, std::FILE *in,
+                       const GivenValues *given, Transcript *transcript,
+                       long double &value);
 
 } // namespace quorvex
