@@ -113,26 +113,25 @@ inline std::int32_t atoo(char op) {
 /// The value of `l op r` for the operator code `code`, as its row's `apply`
 /// gives it, and 0 for a code that names no operator. The rows named here
 /// are computed inline, without the call through the row; a row added to
-/// the table needs no case, and is computed through its `apply`.
+/// the table needs no test, and is computed through its `apply`. The tests
+/// go from the most common operator of formulas to the least (products
+/// come first: every minus sign of a factor makes one), and eval.cpp is
+/// compiled without jump tables, into which the compiler would turn them.
 inline long double apply_code(std::int32_t code, long double l, long double r) {
-  switch (code) {
-  case OP_ADD:
-    return arith::add(l, r);
-  case OP_SUB:
-    return arith::subtract(l, r);
-  case OP_MUL:
+  if (code == OP_MUL)
     return arith::multiply(l, r);
-  case OP_DIV:
-    return arith::divide(l, r);
-  case OP_POW:
+  if (code == OP_POW)
     return arith::power(l, r);
-  case OP_EXP10:
+  if (code == OP_DIV)
+    return arith::divide(l, r);
+  if (code == OP_ADD)
+    return arith::add(l, r);
+  if (code == OP_SUB)
+    return arith::subtract(l, r);
+  if (code == OP_EXP10)
     return arith::scale10(l, r);
-  default: {
-    const Op *o = op_of(code);
-    return o ? o->apply(l, r) : 0;
-  }
-  }
+  const Op *o = op_of(code);
+  return o ? o->apply(l, r) : 0;
 }
 
 } // namespace quorvex
