@@ -279,6 +279,39 @@ static_assert(pending_operator(LEVEL_POWER) > pending_operator(LEVEL_PRODUCT) &&
                   pending_operator(LEVEL_PRODUCT) > pending_operator(LEVEL_SUM),
               "a tighter level stands higher");
 
+// What a character does after an operand, from one load: the row of
+// kFollow[implicit][c], where `implicit` says that implicit factors ended
+// the operand, after which an operator that binds tighter than a product
+// may no longer follow. An operator's row gives its code, what it leaves
+// pending and the lowest pending operator that it takes as its left
+// operand; any other character's row leaves nothing pending and takes
+// every operator down to the innermost group.
+struct Follow {
+  std::int32_t code;
+  std::uint8_t pending; // BOTTOM, which no operator leaves, for none
+  std::uint8_t bound;
+};
+
+const std::array<std::array<Follow, 256>, 2> kFollow = [] {
+  std::array<std::array<Follow, 256>, 2> rows{};
+  for (int implicit = 0; implicit < 2; ++implicit)
+    for (int c = 0; c < 256; ++c) {
+      Follow &f = rows[static_cast<std::size_t>(implicit)]
+                      [static_cast<std::size_t>(c)];
+      f = Follow{INVALID, BOTTOM, pending_operator(LEVEL_SUM)};
+      const Op *o = op_for(static_cast<char>(c));
+      if (!o || o->level == LEVEL_NONE ||
+          (implicit && o->level > LEVEL_PRODUCT))
+        continue;
+      // A row that groups to the right leaves its own level pending.
+      f = Follow{o->code, pending_operator(o->level),
+                 o->grouping == GROUP_LEFT
+                     ? pending_operator(o->level)
+                     : pending_operator(static_cast<Level>(o->level + 1))};
+    }
+  return rows;
+}();
+
 // A stack of the parser's: every step of the loop pushes or pops, so its
 // top is a plain pointer that stays in the loop's locals, where a vector
 // would be read back from memory at each step. The first kLocal entries,
@@ -377,15 +410,17 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
     held.pop_back();
     return n;
   };
-  // Hangs `x` on the pending operators of `level` and tighter.
-  auto reduce_to = [&](Level level) {
-    while (pending.back() >= pending_operator(level)) {
+  // Hangs `x` on the pending operators from `bound` up.
+  auto reduce_bound = [&](std::uint8_t bound) {
+    while (pending.back() >= bound) {
       pending.pop_back();
       Node *op = pop_node();
       op->data.op.right = x;
       x = op;
     }
   };
+  // Hangs `x` on the pending operators of `level` and tighter.
+  auto reduce_to = [&](Level level) { reduce_bound(pending_operator(level)); };
   for (;;) {
     // OPERAND: K -> '-' K | '(' T ')' | Num | Var
     // A run of minus signs is counted rather than nested; each becomes a
@@ -428,21 +463,17 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
             k = c.peek();
           }
         }
-        const Op *o = op_for(k);
-        Level level = o ? o->level : LEVEL_NONE;
-        if (level != LEVEL_NONE && !(implicit && level > LEVEL_PRODUCT)) {
-          // A row that groups to the right leaves its own level pending.
-          reduce_to(o->grouping == GROUP_LEFT ? level
-                                              : static_cast<Level>(level + 1));
-          Node *op = new_coded_operator_node(atoo(k));
+        const Follow f = kFollow[implicit][static_cast<unsigned char>(k)];
+        reduce_bound(f.bound);
+        if (f.pending != BOTTOM) {
+          Node *op = new_coded_operator_node(f.code);
           op->data.op.left = x;
           x = nullptr;
           held.push_back(op);
-          pending.push_back(pending_operator(level));
+          pending.push_back(f.pending);
           c.next();
           break;
         }
-        reduce_to(LEVEL_SUM);
       }
       std::uint8_t group = pending.back();
       if (group == AWAIT_COLON) {
