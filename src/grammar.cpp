@@ -374,9 +374,9 @@ private:
 // A character that nothing takes is where the text fails, and the loop
 // reports it there and then: no rule would have read further, because each
 // rule of grammar.h reads one character ahead, as the loop does. The stack
-// holds one byte for each pending operator, group or minus sign before a
+// holds two bytes for each pending operator, group or minus sign before a
 // parenthesis, and the nodes they hold, so parentheses nested ten million
-// deep cost some ten megabytes. `letters` is set when the tree holds a
+// deep cost some twenty megabytes. `letters` is set when the tree holds a
 // variable.
 //
 // `end` is where the text ends, at a NUL, or null when the first NUL ends
@@ -386,7 +386,9 @@ private:
 // and one that fails is searched for a NUL before its diagnostic.
 template <bool kSpaces>
 Node *parse_text(const char *text, const char *end, bool &letters) {
-  Stack<std::uint8_t, struct PendingTag> pending;
+  // Two bytes an entry rather than one: a byte may alias any object, so
+  // every store into a record made the loop read the stack back.
+  Stack<std::uint16_t, struct PendingTag> pending;
   Stack<Node *, struct PendingNodesTag> held;
   // The operand being read, a plain pointer: it changes hands at every
   // step, and a smart pointer would test the one it held each time.
@@ -410,14 +412,17 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
     held.pop_back();
     return n;
   };
-  // Hangs `x` on the pending operators from `bound` up.
-  auto reduce_bound = [&](std::uint8_t bound) {
-    while (pending.back() >= bound) {
+  // Hangs `x` on the pending operators from `bound` up; returns what
+  // then waits on top of the stack.
+  auto reduce_bound = [&](std::uint16_t bound) {
+    std::uint16_t top = pending.back();
+    for (; top >= bound; top = pending.back()) {
       pending.pop_back();
       Node *op = pop_node();
       op->data.op.right = x;
       x = op;
     }
+    return top;
   };
   // Hangs `x` on the pending operators of `level` and tighter.
   auto reduce_to = [&](Level level) { reduce_bound(pending_operator(level)); };
@@ -451,7 +456,10 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
     bool implicit = false, whole = false;
     for (;;) {
       k = c.peek();
-      if (!whole) {
+      std::uint16_t group;
+      if (whole) {
+        group = pending.back();
+      } else {
         if (is_letter(k)) {
           reduce_to(static_cast<Level>(LEVEL_PRODUCT + 1));
           if (pending.back() != pending_operator(LEVEL_PRODUCT)) {
@@ -464,7 +472,7 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
           }
         }
         const Follow f = kFollow[implicit][static_cast<unsigned char>(k)];
-        reduce_bound(f.bound);
+        group = reduce_bound(f.bound);
         if (f.pending != BOTTOM) {
           Node *op = new_coded_operator_node(f.code);
           op->data.op.left = x;
@@ -475,7 +483,6 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
           break;
         }
       }
-      std::uint8_t group = pending.back();
       if (group == AWAIT_COLON) {
         if (k != ':')
           break;
