@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace quorvex {
@@ -338,7 +339,9 @@ private:
 
   [[gnu::noinline]] void grow() {
     auto size = static_cast<std::size_t>(top_ - base_);
-    std::vector<T> &v = *spill_;
+    if (!spill_)
+      spill_.emplace();
+    std::vector<T> &v = **spill_;
     if (base_ == local_)
       v.assign(local_, top_);
     v.resize(2 * size);
@@ -349,7 +352,10 @@ private:
 
   T local_[kLocal];
   T *base_ = local_, *top_ = local_, *limit_ = local_ + kLocal;
-  Scratch<T, Tag> spill_;
+  // Borrowed when the stack first outgrows its own entries: most texts
+  // never do, and the borrow and its return cost more than their parse's
+  // pushes.
+  std::optional<Scratch<T, Tag>> spill_;
 };
 
 // The product's parser, one pass over `text`, which ends with its NUL.
