@@ -115,10 +115,7 @@ void flush_output() {
     write_failed(errno);
 }
 
-void check_output() {
-  if (std::ferror(stdout))
-    write_failed(errno);
-}
+void output_failed() { write_failed(errno); }
 
 void leave(int status) {
   flush_output();

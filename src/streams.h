@@ -33,10 +33,18 @@ void flush_prompt(std::FILE *in);
 /// failed.
 void flush_output();
 
+/// Ends the run with one message and status 1: a write to standard output
+/// has failed, and `errno` still tells why.
+[[noreturn]] void output_failed();
+
 /// Ends the run, with one message and status 1, if a write to standard
 /// output has failed; a reader that went away must not leave the rest of
-/// the input to be computed for nobody.
-void check_output();
+/// the input to be computed for nobody. Inline and without the stream's
+/// lock, since the driver asks after every result line.
+inline void check_output() {
+  if (ferror_unlocked(stdout))
+    output_failed();
+}
 
 /// Ends the program with `status`, or with 1 after a message when standard
 /// output could not be written: output that was lost must not pass for
