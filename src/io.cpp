@@ -130,7 +130,7 @@ bool read_line(std::FILE *in, std::string &line) {
 LineReader::LineReader(std::FILE *in, std::size_t block)
     : in_(in), buffer_(block < 2 ? 2 : block) {}
 
-bool LineReader::next(std::string_view &line) {
+bool LineReader::next_after_refill(std::string_view &line) {
   for (;;) {
     char *data = buffer_.data();
     std::size_t left = end_ - begin_;

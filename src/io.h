@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,25 @@ public:
   /// The next line without its newline, followed by a NUL in the reader's
   /// buffer (a NUL within the line stays), valid until the next call; false
   /// at the end of the stream or on a read error (ferror tells them apart).
-  bool next(std::string_view &line);
+  bool next(std::string_view &line) {
+    // Inline, since a line nearly always lies whole in the block already.
+    char *data = buffer_.data();
+    auto *newline =
+        static_cast<char *>(std::memchr(data + begin_, '\n', end_ - begin_));
+    if (!newline)
+      return next_after_refill(line);
+    *newline = '\0';
+    line = std::string_view(data + begin_,
+                            static_cast<std::size_t>(newline - data) - begin_);
+    begin_ = static_cast<std::size_t>(newline - data) + 1;
+    return true;
+  }
 
 private:
+  /// next() when the rest of the block holds no newline: reads on, as far
+  /// as the end of the next line or of the stream.
+  bool next_after_refill(std::string_view &line);
+
   std::FILE *in_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0, end_ = 0; // the bytes read and not yet handed out
