@@ -89,11 +89,12 @@ void append_value(std::string &out, long double v, int precision) {
       // The units of the last decimal are whole * 10^precision + decimals,
       // odd exactly when decimals is, or with no decimals when whole is.
       bool odd = precision > 0 ? decimals & 1 : whole & 1;
-      if (dropped > half || (dropped == half && odd)) {
-        if (++decimals == kPowers[precision]) {
-          decimals = 0;
-          ++whole; // whole < 2^63 here, since shift > 0
-        }
+      // Up or down is as likely as not: taken as a number, not as a
+      // branch. A carry into the whole part is rare.
+      decimals += (dropped > half) | ((dropped == half) & odd);
+      if (decimals == kPowers[precision]) {
+        decimals = 0;
+        ++whole; // whole < 2^63 here, since shift > 0
       }
     }
     char digits[48];
@@ -103,8 +104,10 @@ void append_value(std::string &out, long double v, int precision) {
       *--p = '.';
     }
     p = put_number(p, whole);
-    if (sign_exponent & 0x8000)
-      *--p = '-';
+    // The sign is as likely to be there as not: written always, and
+    // kept or not by where the text starts.
+    *--p = '-';
+    p += (sign_exponent & 0x8000) == 0;
     out.append(p, static_cast<std::size_t>(end - p));
   } else {
     append_by_printf(out, v, precision);
