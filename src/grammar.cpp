@@ -418,6 +418,11 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
     held.pop_back();
     return n;
   };
+  // binary('*', l, r) with the code of '*' known here: the look-up of
+  // its row, hoisted out of the loop, held a register for the whole parse.
+  auto product = [](Node *l, Node *r) {
+    return set_childs(new_coded_operator_node(OP_MUL), l, r);
+  };
   // Hangs `x` on the pending operators from `bound` up; returns what
   // then waits on top of the stack.
   auto reduce_bound = [&](std::uint16_t bound) {
@@ -456,7 +461,7 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
     if (!x)
       break;
     for (; negations > 0; --negations)
-      x = binary('*', new_number_node(-1.0), x);
+      x = product(new_number_node(-1.0), x);
     // AFTER: `x` is a whole operand; once it is a conditional, a whole T,
     // only the group around it takes the next character.
     bool implicit = false, whole = false;
@@ -471,7 +476,7 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
           if (pending.back() != pending_operator(LEVEL_PRODUCT)) {
             do {
               Node *var = Var(c);
-              x = binary('*', x, var);
+              x = product(x, var);
             } while (is_letter(c.peek()));
             implicit = letters = true;
             k = c.peek();
@@ -530,7 +535,7 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
       // The parentheses are a factor: K -> '(' T ')'.
       pending.pop_back();
       for (; pending.back() == NEGATE; pending.pop_back())
-        x = binary('*', new_number_node(-1.0), x);
+        x = product(new_number_node(-1.0), x);
       c.next();
       implicit = whole = false;
     }
