@@ -47,6 +47,39 @@ void append_by_printf(std::string &out, long double v, int precision) {
   out.pop_back();
 }
 
+// The number of decimal digits of `v`, at least one, found without a
+// branch: the bit length of v gives the count within one, and a compare
+// with the power of ten at that count settles it.
+int decimal_length(std::uint64_t v) {
+  int bits = 64 - __builtin_clzll(v | 1);
+  int guess = bits * 1233 >> 12; // 1233 / 4096 is just above log10(2)
+  return guess + ((v | 1) >= kPowers[guess]);
+}
+
+// Writes the decimal digits of `v` before `p` and returns where they begin.
+// They are written eight at a time, all eight of each group whatever the
+// length of the number: that length changes from one result to the next,
+// and a loop that stopped at the first digit mispredicted its end at
+// nearly every value, where the groups of eight take one turn for a whole
+// part below 10^8, and at most three. Up to 24 bytes before `p` are
+// written.
+char *put_whole(char *p, std::uint64_t v) {
+  char *end = p;
+  int length = decimal_length(v);
+  do {
+    // Two halves of four digits, whose divisions do not wait on each other.
+    auto group = static_cast<std::uint32_t>(v % 100000000);
+    std::uint32_t high = group / 10000, low = group % 10000;
+    std::memcpy(p - 8, kPairs + 2 * (high / 100), 2);
+    std::memcpy(p - 6, kPairs + 2 * (high % 100), 2);
+    std::memcpy(p - 4, kPairs + 2 * (low / 100), 2);
+    std::memcpy(p - 2, kPairs + 2 * (low % 100), 2);
+    p -= 8;
+    v /= 100000000;
+  } while (v != 0);
+  return end - length;
+}
+
 // The x87 extended format: a 64-bit significand with its integer bit
 // stored, then the sign and a 15-bit exponent biased by 16383.
 constexpr bool kX87 = std::numeric_limits<long double>::digits == 64 &&
@@ -103,7 +136,7 @@ void append_value(std::string &out, long double v, int precision) {
       p = put_digits(p, decimals, precision);
       *--p = '.';
     }
-    p = put_number(p, whole);
+    p = put_whole(p, whole);
     // The sign is as likely to be there as not: written always, and
     // kept or not by where the text starts.
     *--p = '-';

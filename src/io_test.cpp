@@ -85,6 +85,11 @@ TEST(Io, ValuesAreWrittenAsPrintfWritesThem) {
       std::ldexp(1.0L, 63), std::ldexp(1.0L, 64) - 1, std::ldexp(1.0L, 64),
       std::ldexp(1.0L, -64), std::ldexp(1.0L, -65), std::ldexp(3.0L, -66),
       -std::ldexp(1.0L, -20), LDBL_MIN, -LDBL_TRUE_MIN, LDBL_MAX};
+  // Whole parts on either side of each length in digits, and of each
+  // group of eight digits.
+  for (long double power = 10; power < 1e20L; power *= 10)
+    for (long double v : {power - 1, power, power + 0.5L})
+      values.push_back(v);
   std::mt19937_64 rng(7);
   for (int i = 0; i < 20000; ++i) {
     long double mantissa =
