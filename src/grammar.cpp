@@ -395,7 +395,13 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
   // Two bytes an entry rather than one: a byte may alias any object, so
   // every store into a record made the loop read the stack back.
   Stack<std::uint16_t, struct PendingTag> pending;
+  // The parts of the conditionals being read.
   Stack<Node *, struct PendingNodesTag> held;
+  // The pending operators' records, the latest first, linked through
+  // their right operand, which each takes only when it is popped: a push
+  // or a pop is then a store or a load in the record, with no stack of
+  // its own to keep.
+  Node *operators = nullptr;
   // The operand being read, a plain pointer: it changes hands at every
   // step, and a smart pointer would test the one it held each time.
   Node *x = nullptr;
@@ -403,13 +409,20 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
   // the tree that is returned is taken out of `x` first.
   struct Release {
     Stack<Node *, struct PendingNodesTag> &nodes;
+    Node *&pending_operators;
     Node *&operand;
     ~Release() {
       delete_tree(operand);
+      for (Node *op = pending_operators; op;) {
+        Node *next = op->data.op.right;
+        op->data.op.right = nullptr;
+        delete_tree(op);
+        op = next;
+      }
       for (Node *n : nodes)
         delete_tree(n);
     }
-  } release{held, x};
+  } release{held, operators, x};
   Bare<kSpaces> c{text};
   bool stopped = false; // a whole formula ended before the text did
   pending.push_back(BOTTOM);
@@ -429,7 +442,8 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
     std::uint16_t top = pending.back();
     for (; top >= bound; top = pending.back()) {
       pending.pop_back();
-      Node *op = pop_node();
+      Node *op = operators;
+      operators = op->data.op.right;
       op->data.op.right = x;
       x = op;
     }
@@ -487,8 +501,9 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
         if (f.pending != BOTTOM) {
           Node *op = new_coded_operator_node(f.code);
           op->data.op.left = x;
+          op->data.op.right = operators;
+          operators = op;
           x = nullptr;
-          held.push_back(op);
           pending.push_back(f.pending);
           c.next();
           break;
