@@ -50,6 +50,31 @@ enum Holds : std::uint8_t {
   BLOCK_BELOW, // the frames go on in the block below
 };
 
+// Releases the records `a`, `b` and `c` (those not null, in this order)
+// and gives back `v`, the value of the node that they made up. The value
+// is passed through so that it is in no register while a release calls
+// out: the compiler keeps a value that lives across a call in memory, on
+// every path of the loop and not only on the one that calls, and each
+// node's value would then be stored and loaded again, which an extended
+// value is slow to do. Out of line: a record of another type or with a
+// formula text is rare, and only without the node pool (the builds that
+// check memory use) does every record come here.
+[[gnu::noinline]] long double release_passing(long double v, Node *a,
+                                              Node *b = nullptr,
+                                              Node *c = nullptr) {
+  for (Node *n : {a, b, c})
+    if (n)
+      release_node(n);
+  return v;
+}
+
+// Releases the tree below `root` (delete_tree) and gives back `v`, as
+// release_passing does.
+[[gnu::noinline]] long double delete_passing(long double v, Node *root) {
+  delete_tree(root);
+  return v;
+}
+
 template <typename NodeT> struct Frame {
   NodeT *node;
   std::int32_t code;
@@ -96,9 +121,12 @@ public:
   Frame<NodeT> &pop() { return *--top_; }
   /// Puts the frame just popped back.
   void keep() { ++top_; }
-  /// Goes on in the block below, after its mark was popped.
+  /// Goes on in the block below, after its mark was popped. The block is
+  /// there, so nothing is allocated, and nothing is called: the value that
+  /// evaluation carries up stays in its register.
   void leave_block() {
-    enter(block_ - 1);
+    --block_;
+    end_ = blocks_[block_].get() + kBlock;
     top_ = end_;
   }
 
@@ -207,9 +235,15 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
         v = apply_code(code, leaf_value<lookup>(l, values),
                        leaf_value<lookup>(r, values));
         if constexpr (take) {
-          release_node(l);
-          release_node(r);
-          release_node(n);
+          // The value stays in its register (release_passing says why).
+          if (released_in_place(l) & released_in_place(r) &
+              released_in_place(n)) {
+            release_in_place(l);
+            release_in_place(r);
+            release_in_place(n);
+          } else {
+            v = release_passing(v, l, r, n);
+          }
         }
       } else {
         long double lv = 0, rv = 0;
@@ -241,8 +275,7 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
           put_values_in_tree(n, *values);
         if constexpr (order)
           sort_tree(n);
-        v = value_of<false>(n);
-        delete_tree(n);
+        v = delete_passing(value_of<false>(n), n);
       } else {
         frames.push(n, TYPE_CONDITIONAL, CONDITION, 0);
         n = n->data.con.condition;
@@ -250,8 +283,12 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
       }
     } else {
       v = leaf_value<lookup>(n, values);
-      if constexpr (take)
-        release_node(n);
+      if constexpr (take) {
+        if (released_in_place(n))
+          release_in_place(n);
+        else
+          v = release_passing(v, n);
+      }
     }
     // Up: `v` is the value of the node last finished.
     for (;;) {

@@ -173,17 +173,25 @@ void set_formula(Node *n, char *text);
 void move_record(Node *to, Node *from);
 /// Releases the record and its formula text, not its children; null is fine.
 void delete_node(Node *old);
+/// Whether release_node(n) only puts the record on the free list, with no
+/// call: a record of the pool, of a known type, without a formula text.
+inline bool released_in_place(const Node *n) {
+  return detail::kNodePool && n->type != INVALID && !n->has_formula;
+}
+/// Releases `n`, of which released_in_place holds, as release_node does.
+inline void release_in_place(Node *n) {
+  n->data.op.left = detail::free_records;
+  detail::free_records = n;
+}
 /// Releases one record of a tree as delete_tree does, not its children:
 /// reports a node of type INVALID with "ERROR" on stderr, then releases the
 /// record and its formula text.
 inline void release_node(Node *n) {
   // Inline: evaluation releases every record of a formula as it goes.
-  if (detail::kNodePool && n->type != INVALID && !n->has_formula) {
-    n->data.op.left = detail::free_records;
-    detail::free_records = n;
-  } else {
+  if (released_in_place(n))
+    release_in_place(n);
+  else
     detail::release_rare(n);
-  }
 }
 /// Releases every node of the tree below and including `old`; null is fine.
 void delete_tree(Node *old);
