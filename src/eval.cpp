@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -25,6 +26,23 @@ long double leaf_value(const Node *n, const LetterValues *values = nullptr) {
   if constexpr (lookup)
     return is_variable(n) ? (*values)[n] : 0;
   return 0;
+}
+
+// Puts the value of the leaf `n` into `value`, as leaf_value gives it. A
+// number's value is copied as it is, bits and all, which costs less than
+// loading and storing an extended value.
+template <bool lookup = false>
+void keep_leaf_value(long double &value, const Node *n,
+                     const LetterValues *values = nullptr) {
+  static const AlignedValue kZero = 0;
+  if constexpr (lookup) {
+    if (is_variable(n)) {
+      value = (*values)[n];
+      return;
+    }
+  }
+  std::memcpy(static_cast<void *>(&value),
+              is_number(n) ? &n->data.value : &kZero, sizeof value);
 }
 
 // Replaces every variable of the tree below `root` by a number of its
@@ -108,14 +126,14 @@ public:
   Frames(const Frames &) = delete;
   Frames &operator=(const Frames &) = delete;
 
-  void push(NodeT *node, std::int32_t code, Holds holds, long double value) {
+  /// A new frame on top, its value left for the caller to fill in.
+  Frame<NodeT> &push(NodeT *node, std::int32_t code, Holds holds) {
     if (top_ == end_)
       enter(block_ + 1);
     top_->node = node;
     top_->code = code;
     top_->holds = holds;
-    top_->value = value;
-    ++top_;
+    return *top_++;
   }
   /// The frame on top, taken off; a mark among them.
   Frame<NodeT> &pop() { return *--top_; }
@@ -203,8 +221,7 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
   }
   Frames<NodeT> frames;
   if (parent)
-    frames.push(parent->data.op.right, parent->data.op.operator_, RIGHT_NEXT,
-                0);
+    frames.push(parent->data.op.right, parent->data.op.operator_, RIGHT_NEXT);
   for (;;) {
     // Down: `n` is a node whose value is wanted.
     if (n->type == TYPE_OPERATOR) {
@@ -246,27 +263,27 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
           }
         }
       } else {
-        long double lv = 0, rv = 0;
+        // One operand at least is compound, and is evaluated next; a leaf
+        // beside it waits in the frame, and a compound left operand waits
+        // there with no value yet.
+        NodeT *next = r;
         if (arity_of(l) == 0) {
-          lv = leaf_value<lookup>(l, values);
+          keep_leaf_value<lookup>(
+              frames.push(nullptr, code, LEFT_VALUE).value, l, values);
           if constexpr (take)
             release_node(l);
-          l = nullptr;
-        }
-        if (arity_of(r) == 0) {
-          rv = leaf_value<lookup>(r, values);
+        } else if (arity_of(r) == 0) {
+          keep_leaf_value<lookup>(
+              frames.push(nullptr, code, RIGHT_VALUE).value, r, values);
           if constexpr (take)
             release_node(r);
-          r = nullptr;
+          next = l;
+        } else {
+          frames.push(l, code, LEFT_VALUE);
         }
         if constexpr (take)
           release_node(n);
-        // One operand at least is compound.
-        if (r)
-          frames.push(l, code, LEFT_VALUE, lv);
-        else
-          frames.push(nullptr, code, RIGHT_VALUE, rv);
-        n = r ? r : l;
+        n = next;
         continue;
       }
     } else if (n->type == TYPE_CONDITIONAL) {
@@ -277,7 +294,7 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
           sort_tree(n);
         v = delete_passing(value_of<false>(n), n);
       } else {
-        frames.push(n, TYPE_CONDITIONAL, CONDITION, 0);
+        frames.push(n, TYPE_CONDITIONAL, CONDITION);
         n = n->data.con.condition;
         continue;
       }
