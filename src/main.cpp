@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quorvex;
 
@@ -202,6 +203,18 @@ bool read_ahead(std::FILE *file) {
   return ::fstat(::fileno(file), &s) == 0 && S_ISREG(s.st_mode);
 }
 
+// The results of a regular file are not awaited line by line, as those of
+// formulas sent through a pipe may be: unless they go to a terminal, which
+// keeps its lines, they are written in blocks as large as the file's are
+// read, where the 4 KiB that a pipe or a file gets by default took sixteen
+// times the writes. The bytes, and where a failed write stops them, are
+// the same.
+void write_in_blocks() {
+  static char block[64 * 1024];
+  if (!::isatty(STDOUT_FILENO))
+    std::setvbuf(stdout, block, _IOFBF, sizeof block);
+}
+
 // Reads the next formula typed at the terminal, after a prompt of its own;
 // false at Ctrl-D on an empty line or at quit or exit as the whole line.
 // Ctrl-C abandons the line, and the formula prompt comes again. Anywhere
@@ -228,6 +241,7 @@ void run_file(const Options &o, Driver &driver) {
       from_stdin && !o.json && start_terminal(INTERRUPT_ABANDONS_LINE);
   // A file of formulas alone is read in blocks.
   if (ahead && !from_stdin) {
+    write_in_blocks();
     LineReader reader(file);
     long number = 0;
     for (std::string_view line; reader.next(line);)
