@@ -260,10 +260,12 @@ using namespace grammar;
 // What waits on the stack for the operand being read. The binary operators
 // stand there as kOperator plus their level, so that every kind of group
 // compares below every operator: popping the operators that bind at least
-// as tightly as a new one stops at the innermost group by itself.
+// as tightly as a new one stops at the innermost group by itself. A minus
+// sign before a factor, K -> '-' K, waits there as the multiplication by
+// -1 that it becomes, above every level (kNegation below): whatever
+// follows the factor pops it first.
 enum Pending : std::uint8_t {
   BOTTOM,      // the whole text: T, then the end of the text
-  NEGATE,      // '-' K, where K is '(' T ')': a minus sign that waits
   OPEN,        // '(' T, then ')'
   AWAIT_COLON, // T's condition '?' S, then ':'; holds the condition
   AWAIT_FALSE, // T's condition '?' S ':' S; holds condition and branch
@@ -279,6 +281,11 @@ constexpr std::uint8_t pending_operator(Level level) {
 static_assert(pending_operator(LEVEL_POWER) > pending_operator(LEVEL_PRODUCT) &&
                   pending_operator(LEVEL_PRODUCT) > pending_operator(LEVEL_SUM),
               "a tighter level stands higher");
+
+// A minus sign's product with -1: above the tightest level and above the
+// bound of a row of it that would group to the right.
+constexpr std::uint8_t kNegation =
+    pending_operator(static_cast<Level>(LEVEL_POWER + 2));
 
 // What a character does after an operand, from one load: the row of
 // kFollow[implicit][c], where `implicit` says that implicit factors ended
@@ -380,8 +387,8 @@ private:
 // A character that nothing takes is where the text fails, and the loop
 // reports it there and then: no rule would have read further, because each
 // rule of grammar.h reads one character ahead, as the loop does. The stack
-// holds two bytes for each pending operator, group or minus sign before a
-// parenthesis, and the nodes they hold, so parentheses nested ten million
+// holds two bytes for each pending operator, minus sign or group, and the
+// nodes they hold, so parentheses nested ten million
 // deep cost some twenty megabytes. `letters` is set when the tree holds a
 // variable.
 //
@@ -453,16 +460,18 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
   auto reduce_to = [&](Level level) { reduce_bound(pending_operator(level)); };
   for (;;) {
     // OPERAND: K -> '-' K | '(' T ')' | Num | Var
-    // A run of minus signs is counted rather than nested; each becomes a
-    // multiplication by -1 once the factor behind them is known.
-    std::uint32_t negations = 0;
-    for (; c.peek() == '-'; c.next())
-      ++negations;
+    // Each minus sign becomes a multiplication by -1 that waits for the
+    // factor behind it as a pending operator does, and takes it in the
+    // same loop that hangs operands on operators, which the character
+    // after the factor runs anyway: no count is kept and tested after the
+    // factor, a test as random as the sign itself.
+    for (; c.peek() == '-'; c.next()) {
+      operators = product(new_number_node(-1.0), operators);
+      pending.push_back(kNegation);
+    }
     char k = c.peek();
     if (k == '(') {
       c.next();
-      for (; negations > 0; --negations)
-        pending.push_back(NEGATE);
       pending.push_back(OPEN);
       continue;
     }
@@ -474,8 +483,6 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
     }
     if (!x)
       break;
-    for (; negations > 0; --negations)
-      x = product(new_number_node(-1.0), x);
     // AFTER: `x` is a whole operand; once it is a conditional, a whole T,
     // only the group around it takes the next character.
     bool implicit = false, whole = false;
@@ -549,8 +556,6 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
         break;
       // The parentheses are a factor: K -> '(' T ')'.
       pending.pop_back();
-      for (; pending.back() == NEGATE; pending.pop_back())
-        x = product(new_number_node(-1.0), x);
       c.next();
       implicit = whole = false;
     }
