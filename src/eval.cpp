@@ -234,8 +234,9 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
         // A chain of two leaves, the most common one, is not sorted: the
         // sort would exchange two numbers only when the right one is the
         // smaller, neither then being NaN, and the sum or product of two
-        // numbers that are not both NaN is the same in either order.
-        if (!leaves && code != above && exchangeable(code)) {
+        // numbers that are not both NaN is the same in either order. Whether
+        // the node heads a chain of an exchangeable row is one test.
+        if (!leaves && ((code != above) & exchangeable(code))) {
           if constexpr (lookup)
             sort_chain_at(n, *values);
           else

@@ -75,6 +75,17 @@ static_assert(kOps[OP_ADD - OP_ADD].apply == add &&
                   kOps[OP_EXP10 - OP_ADD].apply == scale10,
               "apply_code computes these rows as they do");
 
+constexpr bool exchangeable_as_masked() {
+  for (std::int32_t i = 0; i < kOpCount; ++i)
+    if (kOps[i].exchangeable !=
+        (((kExchangeableCodes >> (OP_ADD + i)) & 1) != 0))
+      return false;
+  return (kExchangeableCodes & ((1u << OP_ADD) - 1)) == 0 &&
+         (kExchangeableCodes >> INVALID) == 0;
+}
+static_assert(INVALID < 32 && exchangeable_as_masked(),
+              "kExchangeableCodes holds the exchangeable rows, no other");
+
 constexpr bool in_code_order() {
   for (std::int32_t i = 0; i < kOpCount; ++i)
     if (kOps[i].code != OP_ADD + i)

@@ -85,11 +85,17 @@ inline const Op *op_for(char c) {
   return detail::kOpOfCharacter[static_cast<unsigned char>(c)];
 }
 
+/// The codes of the exchangeable rows, one bit for each code, which
+/// ops.cpp holds to the rows: evaluation asks of every operator whether it
+/// heads a chain to sort, and the mask answers in one test.
+inline constexpr std::uint32_t kExchangeableCodes =
+    (1u << OP_ADD) | (1u << OP_MUL);
+
 /// Whether the operands of `code` may change places, so that canonical
 /// order sorts its chains; false for a code that names no operator.
 inline bool exchangeable(std::int32_t code) {
-  const Op *o = op_of(code);
-  return o && o->exchangeable;
+  auto bit = static_cast<std::uint32_t>(code);
+  return bit < 32 && ((kExchangeableCodes >> bit) & 1) != 0;
 }
 
 /// The grammar level of an operator character; LEVEL_NONE for any other.
