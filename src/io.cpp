@@ -56,6 +56,18 @@ int decimal_length(std::uint64_t v) {
   return guess + ((v | 1) >= kPowers[guess]);
 }
 
+// Writes the eight lowest decimal digits of `v`, leading zeros included,
+// in the eight bytes before `p`: two halves of four digits, whose
+// divisions do not wait on each other, in 32-bit arithmetic.
+void put_eight(char *p, std::uint64_t v) {
+  auto group = static_cast<std::uint32_t>(v % 100000000);
+  std::uint32_t high = group / 10000, low = group % 10000;
+  std::memcpy(p - 8, kPairs + 2 * (high / 100), 2);
+  std::memcpy(p - 6, kPairs + 2 * (high % 100), 2);
+  std::memcpy(p - 4, kPairs + 2 * (low / 100), 2);
+  std::memcpy(p - 2, kPairs + 2 * (low % 100), 2);
+}
+
 // Writes the decimal digits of `v` before `p` and returns where they begin.
 // They are written eight at a time, all eight of each group whatever the
 // length of the number: that length changes from one result to the next,
@@ -67,17 +79,25 @@ char *put_whole(char *p, std::uint64_t v) {
   char *end = p;
   int length = decimal_length(v);
   do {
-    // Two halves of four digits, whose divisions do not wait on each other.
-    auto group = static_cast<std::uint32_t>(v % 100000000);
-    std::uint32_t high = group / 10000, low = group % 10000;
-    std::memcpy(p - 8, kPairs + 2 * (high / 100), 2);
-    std::memcpy(p - 6, kPairs + 2 * (high % 100), 2);
-    std::memcpy(p - 4, kPairs + 2 * (low / 100), 2);
-    std::memcpy(p - 2, kPairs + 2 * (low % 100), 2);
+    put_eight(p, v);
     p -= 8;
     v /= 100000000;
   } while (v != 0);
   return end - length;
+}
+
+// Writes the `count` lowest decimal digits of `v`, leading zeros included,
+// before `p` and returns where they begin: a group of eight for up to
+// eight of them, as many as the precision asks, and up to 24 bytes before
+// `p` are written.
+char *put_decimals(char *p, std::uint64_t v, int count) {
+  char *end = p;
+  for (int left = count; left > 0; left -= 8) {
+    put_eight(p, v);
+    p -= 8;
+    v /= 100000000;
+  }
+  return end - count;
 }
 
 // The x87 extended format: a 64-bit significand with its integer bit
@@ -133,7 +153,7 @@ void append_value(std::string &out, long double v, int precision) {
     char digits[48];
     char *end = digits + sizeof digits, *p = end;
     if (precision > 0) {
-      p = put_digits(p, decimals, precision);
+      p = put_decimals(p, decimals, precision);
       *--p = '.';
     }
     p = put_whole(p, whole);

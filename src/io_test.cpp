@@ -103,7 +103,7 @@ TEST(Io, ValuesAreWrittenAsPrintfWritesThem) {
     values.push_back(static_cast<long double>(rng() % 100000) / 8);
   }
   for (long double v : values)
-    for (int precision : {0, 1, 2, 3, 5, 10, 17, 19, 20, 65}) {
+    for (int precision : {0, 1, 2, 3, 5, 8, 9, 10, 16, 17, 19, 20, 65}) {
       char want[6000];
       std::snprintf(want, sizeof want, "%.*Lf", precision, v);
       std::string got = "x";
