@@ -242,6 +242,10 @@ void run_file(const Options &o, Driver &driver) {
   // A file of formulas alone is read in blocks.
   if (ahead && !from_stdin) {
     write_in_blocks();
+    // The reader reads in blocks of its own: stdio's buffer only split each
+    // read in two, the whole 4 KiB units straight into the block and the
+    // rest through the buffer and a copy.
+    std::setvbuf(file, nullptr, _IONBF, 0);
     LineReader reader(file);
     long number = 0;
     for (std::string_view line; reader.next(line);)
