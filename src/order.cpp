@@ -410,17 +410,21 @@ void put_values_in_chain(Node *head, const LetterValues &values) {
       [](Node *, Shape) {});
 }
 
+// The chain's compound operands are not queued by sort_chain_at: the
+// caller reaches each of them in turn.
+struct NoQueue {
+  void push_back(Node *) {}
+};
+
 // sort_chain_at, with `values` when the chain's variables stand for
 // numbers. Every path but the general one reads only the operands of a
 // chain of at most kShortChain operands, which are put in first; the
 // check of canonical order puts in each operand it reads, and the rest
-// before the general path.
-void sort_chain_with(Node *head, const LetterValues *values) {
-  // The chain's compound operands are not queued: the caller reaches each
-  // of them in turn.
-  struct NoQueue {
-    void push_back(Node *) {}
-  } none;
+// before the general path. Out of line, so that sort_chain_at does not
+// take on its set-up for a chain of one node.
+[[gnu::noinline]] void sort_chain_with(Node *head,
+                                       const LetterValues *values) {
+  NoQueue none;
   Operator &o = head->data.op;
   if (values) {
     std::size_t nodes_left = kShortChain - 1;
@@ -458,7 +462,20 @@ List *get_operands(Node *root, std::int32_t op) {
 
 bool sort_tree_has_variables(Node *root) { return sort_all(root, true); }
 
-void sort_chain_at(Node *head) { sort_chain_with(head, nullptr); }
+void sort_chain_at(Node *head) {
+  // A chain of one node, most of the chains that evaluation sorts, is
+  // ordered here, without the set-up of the function that handles every
+  // chain (it has the stack of the short chains, and keeps every register
+  // it may use).
+  Operator &o = head->data.op;
+  if (!is_chain_node(o.left, o.operator_) &&
+      !is_chain_node(o.right, o.operator_)) {
+    NoQueue none;
+    sort_pair(head, none);
+    return;
+  }
+  sort_chain_with(head, nullptr);
+}
 
 void sort_chain_at(Node *head, const LetterValues &values) {
   sort_chain_with(head, &values);
