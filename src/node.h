@@ -159,6 +159,27 @@ inline Node *new_number_node(double nr) {
   n->data.value = nr;
   return n;
 }
+/// Returns a new number node of the value `nr`, kept in full, or null when
+/// the pool has no record at hand. Taking a new slab is a call, and a call
+/// on any path makes a function save its registers on every path: a caller
+/// that keeps everything in registers goes another way on null, one that
+/// calls new_number_node. Without a pool the record comes from calloc and
+/// the node is never null.
+inline Node *new_number_node_if_ready(long double nr) {
+  Node *n;
+  if constexpr (detail::kNodePool) {
+    n = detail::free_records;
+    if (!n)
+      return nullptr;
+    detail::free_records = n->data.op.left;
+    std::memset(static_cast<void *>(n), 0, sizeof *n);
+  } else {
+    n = detail::calloc_record();
+  }
+  n->type = TYPE_NUMBER;
+  n->data.value = nr;
+  return n;
+}
 /// Returns a new conditional node that takes ownership of its three parts.
 Node *new_conditional_node(Node *condition, Node *true_, Node *false_);
 /// The formula text cached for `n` by update (text.h), or null; the node
