@@ -79,10 +79,13 @@ inline const std::array<std::array<Follow, 256>, 2> kFollow = [] {
 }();
 
 // A stack of the parser's: every step of the loop pushes or pops, so its
-// top is a plain pointer that stays in the loop's locals, where a vector
-// would be read back from memory at each step. The first kLocal entries,
-// all that most formulas need, are kept in the stack object itself; a
-// deeper one moves to a borrowed vector, which doubles as it grows.
+// top is a plain pointer, where a vector would read its own ends back at
+// each step. The top stays in the object, on the loop's frame: kept in a
+// register of the loop's instead, it took one that the cursor needed, the
+// cursor went through memory and the parse took longer. The first kLocal
+// entries, all that most formulas need, are kept in the stack object
+// itself; a deeper one moves to a borrowed vector, which doubles as it
+// grows.
 template <typename T, typename Tag> class Stack {
 public:
   Stack() = default;
