@@ -41,9 +41,6 @@ struct Counting {
 
 template <bool kSpaces> struct Bare {
   const char *at;
-  // Seven bytes before the text's NUL, with `kSpaces` false: the last place
-  // from which the number rule reads eight bytes at once (see N below).
-  const char *last;
   char peek() const { return *at; }
   // Moves past the character read and the spaces after it, as next_token
   // does; a NUL is no space, so the text's end stops it.
@@ -169,81 +166,53 @@ struct Read {
   const char *at;
 };
 
-[[gnu::noinline]] Read N_by_digits(const char *at, const char *last) {
-  Bare<false> c{at, last};
+[[gnu::noinline]] Read N_by_cursor(const char *at) {
+  Bare<false> c{at};
   Node *number = N<Bare<false>>(c);
   return {number, c.at};
 }
 
-// N at a digit of a text without spaces, which is most lines of a file. A
-// loop over the digits ends where the processor cannot foresee, since
-// literals have one digit, or two, or three: a mispredicted branch for
-// nearly every literal, one more for whether a fraction follows and one
-// for where it ends. Here eight bytes are read at once, and their masks
-// (literal.h) give where the literal ends and where its mark stands, with
-// no branch on the digits. The bytes are read from the literal's first
-// digit, or from `last` when the literal starts after it, so that nothing
-// past the NUL is read; the bytes past the NUL then read as zeros. parse
-// gives a text of fewer than seven characters a copy with room before it.
-//
-// The value is the same sum as N's above. The integer part, of up to six
-// digits, is exact, and it reaches the x87 unit as a sum of terms from a
-// table: the conversion of an integer goes through a store and a load,
-// and the load waits for the store. The fraction's terms follow in their
-// order; those of the first two places are added even where the literal
-// has no digit there, as 0, which leaves the sum as it is and takes
-// another branch away.
-//
-// A literal of seven characters or more (1234567, 3.14159) or with a
-// second mark (1.2.3) is read by N above, digit by digit.
-[[gnu::noinline]] Read N_by_bytes(const char *at, const char *last) {
-  using literal::bytes_of;
-  using literal::first_byte;
-  const char *from = at < last ? at : last;
-  std::uint64_t w;
-  std::memcpy(&w, from, sizeof w);
-  w >>= 8 * (at - from);
-  std::uint64_t marks = ~literal::not_marks(w) & bytes_of(0x80);
-  // A sentinel in the eighth byte, which no literal read here reaches: one
-  // that does may go on past the bytes read.
-  int length =
-      first_byte((literal::not_digits(w) & ~marks) | std::uint64_t{1} << 63);
-  marks &= (std::uint64_t{1} << (8 * length)) - 1;
-  if (length == 7 || (marks & (marks - 1)))
-    return N_by_digits(at, last);
-  int whole_digits = first_byte(marks | std::uint64_t{0x80} << (8 * length));
-  int point = marks != 0;
-  int fraction_digits = length - whole_digits - point;
-  std::uint64_t values = w ^ bytes_of('0');
-  // The integer digits in the highest bytes, the last one in the top byte;
-  // whole_digit(k) is the digit of 10^k, or 0.
-  std::uint64_t whole = values << (64 - 8 * whole_digits);
-  auto whole_digit = [whole](int k) {
-    return static_cast<unsigned>(whole >> (56 - 8 * k)) & 0xFF;
-  };
-  const literal::WholeTerms &integers = literal::kWholeTerms;
-  long double nr = integers.below_1000[whole_digit(0) + 10 * whole_digit(1) +
-                                       100 * whole_digit(2)];
-  for (int k = 3; k < whole_digits; ++k)
-    nr += integers.thousands[k - 3][whole_digit(k)];
-  // The fraction digits from the lowest byte, and zeros after them.
-  std::uint64_t fraction = ((values >> (8 * whole_digits)) >> 8) &
-                           ((std::uint64_t{1} << (8 * fraction_digits)) - 1);
-  const double *terms = literal::kFractionTerms.at[1];
-  for (int i = 0; i < 2 || i < fraction_digits; ++i)
-    nr += terms[10 * i + static_cast<int>((fraction >> (8 * i)) & 0xFF)];
+// N at a digit of a text without spaces, which is most lines of a file: the
+// same reading, on a bare pointer that stays in a register and comes back
+// in one. An integer part below 1000 reaches the x87 unit by a load from a
+// table rather than by the conversion, which goes through a store and a
+// load that waits for it. A call on any path would make the function save
+// registers on every path, so what needs one (a literal of more than 19
+// digits or more fraction digits than the reader's table of terms holds,
+// such as 1.00000000000000000000000000000000000000001, and a new slab of
+// records) goes to N_by_cursor, which reads the literal again.
+[[gnu::noinline]] Read N_by_pointer(const char *at) {
+  const char *p = at;
+  std::uint64_t exact = 0;
+  for (; is_digit(*p) && p - at < kExactDigits; ++p)
+    exact = exact * 10 + static_cast<std::uint64_t>(*p - '0');
+  if (is_digit(*p))
+    return N_by_cursor(at);
+  long double nr;
+  if (exact < 1000)
+    nr = literal::kSmallIntegers.at[exact];
+  else
+    nr = static_cast<double>(exact);
+  if (*p == '.' || *p == ',') {
+    const char *first = ++p;
+    const double *terms = literal::kFractionTerms.at[1];
+    for (; is_digit(*p) && p - first < literal::kMostPlaces; ++p, terms += 10)
+      nr += terms[*p - '0'];
+    if (is_digit(*p))
+      return N_by_cursor(at);
+  }
   Node *number = new_number_node_if_ready(nr);
   if (!number)
-    return N_by_digits(at, last);
-  return {number, at + length};
+    return N_by_cursor(at);
+  return {number, p};
 }
 
-// An overload, which Num takes before the template; N_by_digits falls
-// back on the template.
+// An overload, which Num takes before the template; N_by_cursor falls back
+// on the template.
 inline Node *N(Bare<false> &c) {
   if (!is_digit(c.peek()))
     return nullptr;
-  Read r = N_by_bytes(c.at, c.last);
+  Read r = N_by_pointer(c.at);
   c.at = r.at;
   return r.node;
 }
@@ -411,7 +380,7 @@ Node *parse_text(const char *text, const char *end, bool &letters) {
         delete_tree(n);
     }
   } release{held, operators, x};
-  Bare<kSpaces> c{text, kSpaces ? nullptr : end - 7};
+  Bare<kSpaces> c{text};
   bool stopped = false; // a whole formula ended before the text did
   pending.push_back(BOTTOM);
   auto pop_node = [&held] {
@@ -562,14 +531,6 @@ Node *parse(std::string_view text, bool &letters) {
   const char *end = text.data() + text.size();
   if (std::memchr(text.data(), ' ', text.size()))
     return parse_text<true>(text.data(), end, letters);
-  // Seven bytes and the NUL are read at once (see N above): a shorter text
-  // is copied to the end of a room of eight, zeros before it.
-  if (text.size() < 7) {
-    char room[8] = {};
-    char *copy = room + 7 - text.size();
-    std::memcpy(copy, text.data(), text.size());
-    return parse_text<false>(copy, copy + text.size(), letters);
-  }
   return parse_text<false>(text.data(), end, letters);
 }
 

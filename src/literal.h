@@ -87,50 +87,17 @@ inline double fraction_term(int digit, int place) {
   return kFractionTerms.at[place][digit];
 }
 
-// What the reader takes for an integer part of up to six digits, whose sum
-// is exact in any order: the integers below 1000, and d * 10^k for the
-// places k from 3 to 5.
-struct WholeTerms {
-  double below_1000[1000];
-  double thousands[3][10];
-  constexpr WholeTerms() : below_1000(), thousands() {
+// The integers below 1000 in double, from which the reader loads an integer
+// part that small: a conversion goes through a store and a load that waits
+// for it.
+struct SmallIntegers {
+  double at[1000];
+  constexpr SmallIntegers() : at() {
     for (int i = 0; i < 1000; ++i)
-      below_1000[i] = i;
-    for (int d = 0; d < 10; ++d) {
-      thousands[0][d] = d * 1e3;
-      thousands[1][d] = d * 1e4;
-      thousands[2][d] = d * 1e5;
-    }
+      at[i] = i;
   }
 };
-inline constexpr WholeTerms kWholeTerms;
-
-// The reader reads a literal of a text without spaces eight bytes at a
-// time, the byte at its cursor the lowest. The masks below have the high
-// bit of each byte that is no digit, or no decimal mark ('.' and ','
-// differ in one bit), and no other bit: the low seven bits of each byte
-// are added alone, so that no carry reaches the next byte.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
-              "the byte at the cursor is the lowest of the eight read");
-
-constexpr std::uint64_t bytes_of(unsigned char b) {
-  return 0x0101010101010101u * b;
-}
-
-constexpr std::uint64_t not_digits(std::uint64_t w) {
-  std::uint64_t t = w ^ bytes_of('0'); // a digit's value, or above 9
-  return (((t & bytes_of(0x7F)) + bytes_of(0x76)) | t) & bytes_of(0x80);
-}
-
-constexpr std::uint64_t not_marks(std::uint64_t w) {
-  std::uint64_t t = (w | bytes_of(0x02)) ^ bytes_of('.');
-  return (((t & bytes_of(0x7F)) + bytes_of(0x7F)) | t) & bytes_of(0x80);
-}
-
-// The index of the lowest byte of a nonzero mask that has its high bit.
-inline int first_byte(std::uint64_t mask) {
-  return __builtin_ctzll(mask) >> 3;
-}
+inline constexpr SmallIntegers kSmallIntegers;
 
 // Powers of ten, each exact in T up to N - 1.
 template <typename T, int N> struct PowersOfTen {

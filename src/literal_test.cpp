@@ -16,25 +16,6 @@ using namespace literal;
 using test::read_value;
 using test::same_bits;
 
-// Each byte is told apart on its own, whatever stands beside it: the
-// neighbours chosen are those whose carries would reach it.
-TEST(Literal, MasksTellEveryByteApart) {
-  const unsigned char kNeighbours[] = {'0', '9', '.', 0x00, 0x7F, 0xFF};
-  for (int b = 0; b < 256; ++b)
-    for (int i = 0; i < 8; ++i)
-      for (unsigned char n : kNeighbours) {
-        SCOPED_TRACE(b * 100 + i * 10);
-        std::uint64_t w = bytes_of(n);
-        w ^= (static_cast<std::uint64_t>(n ^ b) & 0xFF) << (8 * i);
-        auto flag = [i](std::uint64_t mask) { return mask >> (8 * i + 7) & 1; };
-        bool digit = b >= '0' && b <= '9', mark = b == '.' || b == ',';
-        EXPECT_EQ(flag(not_digits(w)), !digit);
-        EXPECT_EQ(flag(not_marks(w)), !mark);
-        EXPECT_EQ(not_digits(w) & ~bytes_of(0x80), 0u);
-        EXPECT_EQ(not_marks(w) & ~bytes_of(0x80), 0u);
-      }
-}
-
 TEST(Literal, ModelReadsAsTheParserDoes) {
   std::mt19937_64 rng(19);
   for (int i = 0; i < 100000; ++i) {
