@@ -30,23 +30,6 @@ using namespace quorvex;
 
 namespace {
 
-// The program has one thread, so a result line spares the lock that fwrite
-// takes for each call. A text that fits in what is left of the stream's
-// buffer is copied there, as putc puts a byte, which spares fwrite's call
-// for nearly every line; a stream that is line buffered or unbuffered
-// leaves no room there, so that each of its writes goes through fwrite.
-void write_text(std::string_view text, std::FILE *to) {
-#ifdef __GLIBC__
-  if (to->_IO_write_end - to->_IO_write_ptr >=
-      static_cast<std::ptrdiff_t>(text.size())) {
-    std::memcpy(to->_IO_write_ptr, text.data(), text.size());
-    to->_IO_write_ptr += text.size();
-    return;
-  }
-#endif
-  fwrite_unlocked(text.data(), 1, text.size(), to);
-}
-
 class Driver {
 public:
   Driver(const Options &o, bool bare) : options_(o), bare_(bare) {

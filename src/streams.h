@@ -3,7 +3,10 @@
 // failed write ends the run.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace quorvex {
 
@@ -44,6 +47,23 @@ void flush_output();
 inline void check_output() {
   if (ferror_unlocked(stdout))
     output_failed();
+}
+
+/// Writes `text` to `to` without the stream's lock: the program has one
+/// thread. A text that fits in what is left of the stream's buffer is
+/// copied there, as putc puts a byte, which spares fwrite's call for nearly
+/// every result line; a stream that is line buffered or unbuffered leaves
+/// no room there, so that each of its writes goes through fwrite.
+inline void write_text(std::string_view text, std::FILE *to) {
+#ifdef __GLIBC__
+  if (to->_IO_write_end - to->_IO_write_ptr >=
+      static_cast<std::ptrdiff_t>(text.size())) {
+    std::memcpy(to->_IO_write_ptr, text.data(), text.size());
+    to->_IO_write_ptr += text.size();
+    return;
+  }
+#endif
+  fwrite_unlocked(text.data(), 1, text.size(), to);
 }
 
 /// Ends the program with `status`, or with 1 after a message when standard
