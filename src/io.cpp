@@ -3,6 +3,7 @@
 #include "io.h"
 
 #include "digit_pairs.h"
+#include "streams.h"
 
 #include <cmath>
 #include <cstdint>
@@ -105,9 +106,14 @@ char *put_decimals(char *p, std::uint64_t v, int count) {
 constexpr bool kX87 = std::numeric_limits<long double>::digits == 64 &&
                       std::numeric_limits<long double>::max_exponent == 16384;
 
-} // namespace
+// The room that put_exact needs before the end of its text: a sign, 24
+// bytes for the groups of the whole part, a point and 19 decimals.
+constexpr std::size_t kExactRoom = 48;
 
-void append_value(std::string &out, long double v, int precision) {
+// Writes `v` as printf's "%.*Lf" writes it, ending at `end`, within the
+// kExactRoom bytes before it, and returns where the text begins; or null,
+// writing nothing, for a value left to printf.
+inline char *put_exact(char *end, long double v, int precision) {
   // Values below 2^64 in magnitude, at up to 19 decimals, are written from
   // their bits by exact integer arithmetic, rounded half to even as printf
   // rounds: |v| = m * 2^-shift, the whole part is m >> shift and the
@@ -125,10 +131,8 @@ void append_value(std::string &out, long double v, int precision) {
     // exponent field is not, goes to printf with the other oddities.
     bool zero = m == 0 && (sign_exponent & 0x7fff) == 0;
     bool moderate = zero || (m >> 63 && exponent >= -64 && exponent <= 63);
-    if (!moderate || precision < 0 || precision > kMaxExact) {
-      append_by_printf(out, v, precision);
-      return;
-    }
+    if (!moderate || precision < 0 || precision > kMaxExact)
+      return nullptr;
     int shift = zero ? 0 : 63 - exponent; // 0 to 127
     std::uint64_t whole = shift < 64 ? m >> shift : 0;
     u128 rest = shift == 0 ? 0 : shift < 64 ? m & ((1ull << shift) - 1) : m;
@@ -150,8 +154,7 @@ void append_value(std::string &out, long double v, int precision) {
         ++whole; // whole < 2^63 here, since shift > 0
       }
     }
-    char digits[48];
-    char *end = digits + sizeof digits, *p = end;
+    char *p = end;
     if (precision > 0) {
       p = put_decimals(p, decimals, precision);
       *--p = '.';
@@ -161,10 +164,38 @@ void append_value(std::string &out, long double v, int precision) {
     // kept or not by where the text starts.
     *--p = '-';
     p += (sign_exponent & 0x8000) == 0;
-    out.append(p, static_cast<std::size_t>(end - p));
+    return p;
   } else {
-    append_by_printf(out, v, precision);
+    return nullptr;
   }
+}
+
+} // namespace
+
+void append_value(std::string &out, long double v, int precision) {
+  char text[kExactRoom];
+  char *end = text + sizeof text;
+  if (char *begin = put_exact(end, v, precision))
+    out.append(begin, static_cast<std::size_t>(end - begin));
+  else
+    append_by_printf(out, v, precision);
+}
+
+void write_value_line(long double v, int precision, std::FILE *to) {
+  // The text is put in place with its newline and written at once, with
+  // no string between.
+  char text[kExactRoom + 1];
+  char *end = text + kExactRoom;
+  *end = '\n';
+  if (char *begin = put_exact(end, v, precision)) {
+    write_text(
+        std::string_view(begin, static_cast<std::size_t>(end + 1 - begin)), to);
+    return;
+  }
+  std::string line;
+  append_by_printf(line, v, precision);
+  line += '\n';
+  write_text(line, to);
 }
 bool read_line(std::FILE *in, std::string &line) {
   // One buffer serves every line; getline grows it to the longest line.

@@ -14,6 +14,9 @@ namespace quorvex {
 /// Appends `v` written as printf's "%.*Lf" writes it.
 void append_value(std::string &out, long double v, int precision);
 
+/// Writes `v` as append_value writes it, then a newline, to `to`.
+void write_value_line(long double v, int precision, std::FILE *to);
+
 /// Reads one line whole into `line`, without its trailing newline; false at
 /// the end of the stream or on a read error (tell them apart with ferror).
 bool read_line(std::FILE *in, std::string &line);

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -102,6 +103,12 @@ TEST(Io, ValuesAreWrittenAsPrintfWritesThem) {
     // Exact ties at the printed decimals.
     values.push_back(static_cast<long double>(rng() % 100000) / 8);
   }
+  // A result line is the same text with its newline, written to a stream.
+  char *written = nullptr;
+  std::size_t written_size = 0;
+  std::FILE *lines = open_memstream(&written, &written_size);
+  ASSERT_TRUE(lines);
+  std::string want_lines;
   for (long double v : values)
     for (int precision : {0, 1, 2, 3, 5, 8, 9, 10, 16, 17, 19, 20, 65}) {
       char want[6000];
@@ -110,7 +117,12 @@ TEST(Io, ValuesAreWrittenAsPrintfWritesThem) {
       append_value(got, v, precision);
       ASSERT_EQ(got, std::string("x") + want)
           << "value " << static_cast<double>(v) << " precision " << precision;
+      write_value_line(v, precision, lines);
+      want_lines.append(want).append("\n");
     }
+  std::fclose(lines);
+  EXPECT_TRUE(std::string(written, written_size) == want_lines);
+  std::free(written);
 }
 
 } // namespace

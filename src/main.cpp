@@ -62,10 +62,6 @@ public:
       return;
     }
     line_.clear();
-    if (!bare_) {
-      line_ += term;
-      line_ += " = ";
-    }
     long double value = 0;
     if (!letters) {
       // Nothing is asked, and reduction would fold the tree to the value
@@ -80,11 +76,21 @@ public:
       failed_ = failed_ || !read_interrupted();
       return;
     }
-    if (!options_.simplify)
-      append_value(line_, value, options_.precision);
-    line_ += '\n';
-    write_text(line_, stdout);
-    check_output();
+    // The result line, written in its parts once all is asked: the
+    // formula unless bare, then the simplified text or the value. Each
+    // part is checked as it is written, so that a failed write stops
+    // where it stopped when the line was written whole.
+    if (!bare_) {
+      write_output(term);
+      write_output(" = ");
+    }
+    if (options_.simplify) {
+      line_ += '\n';
+      write_output(line_);
+    } else {
+      write_value_line(value, options_.precision, stdout);
+      check_output();
+    }
   }
 
   bool failed() const { return failed_; }
@@ -93,6 +99,11 @@ public:
   long answer_lines() const { return answer_lines_; }
 
 private:
+  static void write_output(std::string_view text) {
+    write_text(text, stdout);
+    check_output();
+  }
+
   bool holds_given_letter(const Node *root) const {
     for (char l : letters_of(root))
       if (options_.given.of[static_cast<unsigned char>(l)])
@@ -173,7 +184,7 @@ private:
   bool bare_;
   bool failed_ = false;
   long answer_lines_ = 0;
-  std::string line_; // the result line, kept to spare an allocation each
+  std::string line_; // a result line's text, kept to spare an allocation
   std::string simplified_;
   std::string_view given_formula_[128] = {}; // by letter
 };
