@@ -172,27 +172,37 @@ struct Read {
   return {number, c.at};
 }
 
-// N at a digit of a text without spaces, which is most lines of a file: the
-// same reading, on a bare pointer that stays in a register and comes back
-// in one. An integer part below 1000 reaches the x87 unit by a load from a
-// table rather than by the conversion, which goes through a store and a
-// load that waits for it. A call on any path would make the function save
-// registers on every path, so what needs one (a literal of more than 19
-// digits or more fraction digits than the reader's table of terms holds,
-// such as 1.00000000000000000000000000000000000000001, and a new slab of
-// records) goes to N_by_cursor, which reads the literal again.
-[[gnu::noinline]] Read N_by_pointer(const char *at) {
-  const char *p = at;
+// The value of the digits of Z at `p`, as digits_value reads them, and `p`
+// past them; false, with `p` anywhere, for more than kExactDigits digits.
+// An integer below 1000 reaches the x87 unit by a load from a table rather
+// than by the conversion, which goes through a store and a load that waits
+// for it.
+inline bool exact_value(const char *&p, long double &value) {
+  const char *first = p;
   std::uint64_t exact = 0;
-  for (; is_digit(*p) && p - at < kExactDigits; ++p)
+  for (; is_digit(*p) && p - first < kExactDigits; ++p)
     exact = exact * 10 + static_cast<std::uint64_t>(*p - '0');
   if (is_digit(*p))
-    return N_by_cursor(at);
-  long double nr;
+    return false;
   if (exact < 1000)
-    nr = literal::kSmallIntegers.at[exact];
+    value = literal::kSmallIntegers.at[exact];
   else
-    nr = static_cast<double>(exact);
+    value = static_cast<double>(exact);
+  return true;
+}
+
+// N at a digit of a text without spaces, which is most lines of a file: the
+// same reading, on a bare pointer that stays in a register and comes back
+// in one. A call on any path would make the function save registers on
+// every path, so what needs one (a literal of more than 19 digits or more
+// fraction digits than the reader's table of terms holds, such as
+// 1.00000000000000000000000000000000000000001, and a new slab of records)
+// goes to N_by_cursor, which reads the literal again.
+[[gnu::noinline]] Read N_by_pointer(const char *at) {
+  const char *p = at;
+  long double nr;
+  if (!exact_value(p, nr))
+    return N_by_cursor(at);
   if (*p == '.' || *p == ',') {
     const char *first = ++p;
     const double *terms = literal::kFractionTerms.at[1];
@@ -207,12 +217,40 @@ struct Read {
   return {number, p};
 }
 
-// An overload, which Num takes before the template; N_by_cursor falls back
-// on the template.
+[[gnu::noinline]] Read Z_by_cursor(const char *at) {
+  Bare<false> c{at};
+  Node *number = Z<Bare<false>>(c);
+  return {number, c.at};
+}
+
+// Z at a digit of a text without spaces, an exponent or a letter's power,
+// as N_by_pointer reads an integer part.
+[[gnu::noinline]] Read Z_by_pointer(const char *at) {
+  const char *p = at;
+  long double nr;
+  if (!exact_value(p, nr))
+    return Z_by_cursor(at);
+  Node *number = new_number_node_if_ready(nr);
+  if (!number)
+    return Z_by_cursor(at);
+  return {number, p};
+}
+
+// Overloads, which Num and Var take before the templates; N_by_cursor and
+// Z_by_cursor fall back on the templates. The parser's cursor then passes
+// to no call by its address, and stays in a register.
 inline Node *N(Bare<false> &c) {
   if (!is_digit(c.peek()))
     return nullptr;
   Read r = N_by_pointer(c.at);
+  c.at = r.at;
+  return r.node;
+}
+
+inline Node *Z(Bare<false> &c) {
+  if (!is_digit(c.peek()))
+    return nullptr;
+  Read r = Z_by_pointer(c.at);
   c.at = r.at;
   return r.node;
 }
@@ -253,6 +291,15 @@ template <typename Cursor> Node *Var(Cursor &c) {
   if (!is_digit(c.peek()))
     return var;
   return binary('^', var, Z(c));
+}
+
+// Var on a copy of the cursor, for the same reason: Var stays out of line,
+// and the parser's cursor is not passed to it by its address.
+inline Node *Var(Bare<false> &c) {
+  Bare<false> copy = c;
+  Node *var = Var<Bare<false>>(copy);
+  c = copy;
+  return var;
 }
 
 // The position that the tokenizer gives the character at `at`: the first
