@@ -102,9 +102,12 @@ char *put_decimals(char *p, std::uint64_t v, int count) {
 }
 
 // The x87 extended format: a 64-bit significand with its integer bit
-// stored, then the sign and a 15-bit exponent biased by 16383.
+// stored, then the sign and a 15-bit exponent biased by 16383, in
+// little-endian order. The extended format of the 68000 has the same
+// limits, but the sign and exponent first, big-endian: it goes to printf.
 constexpr bool kX87 = std::numeric_limits<long double>::digits == 64 &&
-                      std::numeric_limits<long double>::max_exponent == 16384;
+                      std::numeric_limits<long double>::max_exponent == 16384 &&
+                      __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // The room that put_exact needs before the end of its text: a sign, 24
 // bytes for the groups of the whole part, a point and 19 decimals.
