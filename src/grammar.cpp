@@ -131,6 +131,8 @@ template <typename Cursor>
   return number_of(nr);
 }
 
+template <typename Cursor> inline Node *fraction_after(Cursor &c, double whole);
+
 // N -> Z [ ('.' | ',') { digit } ]
 // The value is stored in the record once, when it is complete, rather
 // than with the integer part first and then loaded back for the fraction.
@@ -139,7 +141,12 @@ template <typename Cursor>
 template <typename Cursor> [[gnu::noinline]] Node *N(Cursor &c) {
   if (!is_digit(c.peek()))
     return nullptr;
-  double whole = digits_value(c);
+  return fraction_after(c, digits_value(c));
+}
+
+// The rest of N once the integer part `whole` is read.
+template <typename Cursor>
+inline Node *fraction_after(Cursor &c, double whole) {
   if (c.peek() != '.' && c.peek() != ',')
     return new_number_node(whole);
   c.next();
@@ -166,46 +173,57 @@ struct Read {
   const char *at;
 };
 
-[[gnu::noinline]] Read N_by_cursor(const char *at) {
+[[gnu::noinline, gnu::cold]] Read N_by_cursor(const char *at) {
   Bare<false> c{at};
   Node *number = N<Bare<false>>(c);
   return {number, c.at};
 }
 
-// The value of the digits of Z at `p`, as digits_value reads them, and `p`
-// past them; false, with `p` anywhere, for more than kExactDigits digits.
-// An integer below 1000 reaches the x87 unit by a load from a table rather
-// than by the conversion, which goes through a store and a load that waits
-// for it.
-inline bool exact_value(const char *&p, long double &value) {
+// The first kExactDigits digits of Z at `p` at most, as an integer, and
+// `p` past them; false when more digits follow.
+inline bool exact_digits_at(const char *&p, std::uint64_t &exact) {
   const char *first = p;
-  std::uint64_t exact = 0;
+  exact = 0;
   for (; is_digit(*p) && p - first < kExactDigits; ++p)
     exact = exact * 10 + static_cast<std::uint64_t>(*p - '0');
-  if (is_digit(*p))
-    return false;
+  return !is_digit(*p);
+}
+
+// The value of the digits of `exact`, as digits_value gives it. An integer
+// below 1000 reaches the x87 unit by a load from a table rather than by
+// the conversion, which goes through a store and a load that waits for it.
+inline long double exact_value(std::uint64_t exact) {
   if (exact < 1000)
-    value = literal::kSmallIntegers.at[exact];
-  else
-    value = static_cast<double>(exact);
-  return true;
+    return literal::kSmallIntegers.at[exact];
+  return static_cast<double>(exact);
+}
+
+// N of a literal of more than kExactDigits digits, `exact` the first of
+// them and `p` at the next.
+[[gnu::noinline, gnu::cold]] Read N_long(const char *p, std::uint64_t exact) {
+  Bare<false> c{p};
+  Node *number = fraction_after(c, more_digits(c, exact));
+  return {number, c.at};
 }
 
 // N at a digit of a text without spaces, which is most lines of a file: the
 // same reading, on a bare pointer that stays in a register and comes back
 // in one. A call on any path would make the function save registers on
-// every path, so what needs one (a literal of more than 19 digits or more
-// fraction digits than the reader's table of terms holds, such as
-// 1.00000000000000000000000000000000000000001, and a new slab of records)
-// goes to N_by_cursor, which reads the literal again.
+// every path, so each way that needs one goes to another function: a
+// literal of more than 19 digits to N_long, which goes on from there, and
+// one with more fraction digits than the reader's table of terms holds
+// (such as 1.00000000000000000000000000000000000000001) or a new slab of
+// records to N_by_cursor, which reads the literal again.
 [[gnu::noinline]] Read N_by_pointer(const char *at) {
   const char *p = at;
-  long double nr;
-  if (!exact_value(p, nr))
-    return N_by_cursor(at);
+  std::uint64_t exact;
+  if (!exact_digits_at(p, exact))
+    return N_long(p, exact);
+  long double nr = exact_value(exact);
   if (*p == '.' || *p == ',') {
-    const char *first = ++p;
+    ++p;
     const double *terms = literal::kFractionTerms.at[1];
+    const char *first = p;
     for (; is_digit(*p) && p - first < literal::kMostPlaces; ++p, terms += 10)
       nr += terms[*p - '0'];
     if (is_digit(*p))
@@ -217,9 +235,17 @@ inline bool exact_value(const char *&p, long double &value) {
   return {number, p};
 }
 
-[[gnu::noinline]] Read Z_by_cursor(const char *at) {
+[[gnu::noinline, gnu::cold]] Read Z_by_cursor(const char *at) {
   Bare<false> c{at};
   Node *number = Z<Bare<false>>(c);
+  return {number, c.at};
+}
+
+// Z of more than kExactDigits digits, `exact` the first of them and `p` at
+// the next.
+[[gnu::noinline, gnu::cold]] Read Z_long(const char *p, std::uint64_t exact) {
+  Bare<false> c{p};
+  Node *number = new_number_node(more_digits(c, exact));
   return {number, c.at};
 }
 
@@ -227,10 +253,10 @@ inline bool exact_value(const char *&p, long double &value) {
 // as N_by_pointer reads an integer part.
 [[gnu::noinline]] Read Z_by_pointer(const char *at) {
   const char *p = at;
-  long double nr;
-  if (!exact_value(p, nr))
-    return Z_by_cursor(at);
-  Node *number = new_number_node_if_ready(nr);
+  std::uint64_t exact;
+  if (!exact_digits_at(p, exact))
+    return Z_long(p, exact);
+  Node *number = new_number_node_if_ready(exact_value(exact));
   if (!number)
     return Z_by_cursor(at);
   return {number, p};
