@@ -254,8 +254,11 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
                        leaf_value<lookup>(r, values));
         if constexpr (take) {
           // The value stays in its register (release_passing says why).
-          if (released_in_place(l) & released_in_place(r) &
-              released_in_place(n)) {
+          // The three tests are all made and joined with no branch
+          // between them: '&' on ints, which clang does not take for a
+          // mistyped '&&' as it does on bools.
+          if ((int{released_in_place(l)} & int{released_in_place(r)} &
+               int{released_in_place(n)}) != 0) {
             release_in_place(l);
             release_in_place(r);
             release_in_place(n);
