@@ -416,6 +416,18 @@ struct NoQueue {
   void push_back(Node *) {}
 };
 
+// Sorts the chain that `head` heads when it is of one node, and says
+// whether it was; a longer chain is left as it is.
+inline bool sorted_as_one_node(Node *head) {
+  Operator &o = head->data.op;
+  if (is_chain_node(o.left, o.operator_) ||
+      is_chain_node(o.right, o.operator_))
+    return false;
+  NoQueue none;
+  sort_pair(head, none);
+  return true;
+}
+
 // sort_chain_at, with `values` when the chain's variables stand for
 // numbers. Every path but the general one reads only the operands of a
 // chain of at most kShortChain operands, which are put in first; the
@@ -431,17 +443,14 @@ struct NoQueue {
     put_values_in_short_chain(head, o.operator_, *values, nodes_left);
   }
   bool letters; // the caller asks none
-  if (!is_chain_node(o.left, o.operator_) &&
-      !is_chain_node(o.right, o.operator_))
-    sort_pair(head, none);
-  else if (sort_three(head))
+  if (sorted_as_one_node(head) || sort_three(head))
     return;
   // A short chain is sorted before it is checked: its sort on the stack
   // costs less than the walk that would find it in order, which spares
   // only the general path's work.
-  else if (sort_short_chain(head, o.operator_, none, letters))
+  if (sort_short_chain(head, o.operator_, none, letters))
     return;
-  else if (!in_canonical_order(head, values)) {
+  if (!in_canonical_order(head, values)) {
     if (values)
       put_values_in_chain(head, *values);
     sort_chain(head, o.operator_, none, false);
@@ -466,15 +475,10 @@ void sort_chain_at(Node *head) {
   // A chain of one node, most of the chains that evaluation sorts, is
   // ordered here, without the set-up of the function that handles every
   // chain (it has the stack of the short chains, and keeps every register
-  // it may use).
-  Operator &o = head->data.op;
-  if (!is_chain_node(o.left, o.operator_) &&
-      !is_chain_node(o.right, o.operator_)) {
-    NoQueue none;
-    sort_pair(head, none);
-    return;
-  }
-  sort_chain_with(head, nullptr);
+  // it may use); a longer one, such as the two nodes of (a+b)+c, goes on
+  // there.
+  if (!sorted_as_one_node(head))
+    sort_chain_with(head, nullptr);
 }
 
 void sort_chain_at(Node *head, const LetterValues &values) {
