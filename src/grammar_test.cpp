@@ -608,6 +608,12 @@ TEST(Grammar, ParsesAnyDepthAndReportsWhereItStops) {
   for (std::size_t i = 0; i < kDepth / 2; ++i)
     minus_open += "-(";
   const std::string position = std::to_string(2 * kDepth + 2);
+  auto repeated = [](const std::string &part, std::size_t times) {
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i)
+      text += part;
+    return text;
+  };
   const struct {
     std::string text;
     std::string tree;
@@ -625,6 +631,13 @@ TEST(Grammar, ParsesAnyDepthAndReportsWhereItStops) {
       {open + "1?2" + close, "",
        "syntax error at position " + std::to_string(kDepth + 4) +
            " near ')'\n"},
+      // Failures with everything built still pending, all of it released:
+      // minus signs, operators and groups, conditions.
+      {std::string(kDepth, '-'), "", "unexpected end of string\n"},
+      {repeated("1+-(", kDepth / 4) + "x^2$", "",
+       "syntax error at position " + std::to_string(kDepth + 4) +
+           " near '$'\n"},
+      {repeated("1?(2*", kDepth / 5) + "1", "", "unexpected end of string\n"},
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.diagnostic);
