@@ -7,8 +7,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -87,12 +89,33 @@ TEST(Io, ValuesAreWrittenAsPrintfWritesThem) {
       std::ldexp(1.0L, -64), std::ldexp(1.0L, -65), std::ldexp(3.0L, -66),
       -std::ldexp(1.0L, -20), LDBL_MIN, -LDBL_TRUE_MIN, LDBL_MAX};
   // Whole parts on either side of each length in digits, and of each
-  // group of eight digits.
+  // group of eight digits; the value just below a power of ten rounds up
+  // to it, carrying into one digit more, at every precision that drops
+  // its decimals.
   for (long double power = 10; power < 1e20L; power *= 10)
-    for (long double v : {power - 1, power, power + 0.5L})
+    for (long double v :
+         {power - 1, power, power + 0.5L, std::nextafter(power, 0.0L),
+          std::nextafter(power, HUGE_VALL)})
       values.push_back(v);
+  for (long double power = 0.1L; power > 1e-20L; power /= 10)
+    for (long double v :
+         {std::nextafter(power, 0.0L), std::nextafter(power, HUGE_VALL)})
+      values.push_back(v);
+  // printf writes "nan" for an x87 unnormal and pseudo-zero, whose integer
+  // bit is clear though their exponent is a normal one: no digits may be
+  // made of their bits.
+  for (std::uint64_t significand : {std::uint64_t{1} << 62, std::uint64_t{0}}) {
+    if (std::numeric_limits<long double>::digits != 64)
+      break;
+    long double odd = 0;
+    std::uint16_t sign_exponent = 16383;
+    std::memcpy(&odd, &significand, sizeof significand);
+    std::memcpy(reinterpret_cast<char *>(&odd) + 8, &sign_exponent,
+                sizeof sign_exponent);
+    values.push_back(odd);
+  }
   std::mt19937_64 rng(7);
-  for (int i = 0; i < 20000; ++i) {
+  for (int i = 0; i < 12000; ++i) {
     long double mantissa =
         static_cast<long double>(rng()) / 18446744073709551616.0L;
     int exponent = static_cast<int>(rng() % 160) - 80;
@@ -103,6 +126,10 @@ TEST(Io, ValuesAreWrittenAsPrintfWritesThem) {
     // Exact ties at the printed decimals.
     values.push_back(static_cast<long double>(rng() % 100000) / 8);
   }
+  // Every precision of the exact path, each count of decimals within its
+  // groups of eight, and one left to printf.
+  const int kPrecisions[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                             11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 65};
   // A result line is the same text with its newline, written to a stream.
   char *written = nullptr;
   std::size_t written_size = 0;
@@ -110,7 +137,7 @@ TEST(Io, ValuesAreWrittenAsPrintfWritesThem) {
   ASSERT_TRUE(lines);
   std::string want_lines;
   for (long double v : values)
-    for (int precision : {0, 1, 2, 3, 5, 8, 9, 10, 16, 17, 19, 20, 65}) {
+    for (int precision : kPrecisions) {
       char want[6000];
       std::snprintf(want, sizeof want, "%.*Lf", precision, v);
       std::string got = "x";
