@@ -200,6 +200,7 @@ void write_value_line(long double v, int precision, std::FILE *to) {
   line += '\n';
   write_text(line, to);
 }
+
 bool read_line(std::FILE *in, std::string &line) {
   // One buffer serves every line; getline grows it to the longest line.
   static struct Buffer {

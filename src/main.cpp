@@ -202,7 +202,10 @@ bool read_ahead(std::FILE *file) {
 // keeps its lines, they are written in blocks as large as the file's are
 // read, where the 4 KiB that a pipe or a file gets by default took sixteen
 // times the writes. The bytes, and where a failed write stops them, are
-// the same.
+// the same. A stream's buffer may only be set before its first use: this
+// runs before the first formula, and whatever writes before then, to
+// standard output or to standard error (which flushes standard output
+// first), ends the run.
 void write_in_blocks() {
   static char block[64 * 1024];
   if (!::isatty(STDOUT_FILENO))
