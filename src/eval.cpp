@@ -77,9 +77,8 @@ enum Holds : std::uint8_t {
 // value is slow to do. Out of line: a record of another type or with a
 // formula text is rare, and only without the node pool (the builds that
 // check memory use) does every record come here.
-[[gnu::noinline]] long double release_passing(long double v, Node *a,
-                                              Node *b = nullptr,
-                                              Node *c = nullptr) {
+[[gnu::noinline]] long double
+release_passing(long double v, Node *a, Node *b = nullptr, Node *c = nullptr) {
   for (Node *n : {a, b, c})
     if (n)
       release_node(n);
@@ -272,13 +271,13 @@ long double value_of(std::conditional_t<take, Node, const Node> *root,
         // there with no value yet.
         NodeT *next = r;
         if (arity_of(l) == 0) {
-          keep_leaf_value<lookup>(
-              frames.push(nullptr, code, LEFT_VALUE).value, l, values);
+          keep_leaf_value<lookup>(frames.push(nullptr, code, LEFT_VALUE).value,
+                                  l, values);
           if constexpr (take)
             release_node(l);
         } else if (arity_of(r) == 0) {
-          keep_leaf_value<lookup>(
-              frames.push(nullptr, code, RIGHT_VALUE).value, r, values);
+          keep_leaf_value<lookup>(frames.push(nullptr, code, RIGHT_VALUE).value,
+                                  r, values);
           if constexpr (take)
             release_node(r);
           next = l;

@@ -420,8 +420,7 @@ struct NoQueue {
 // whether it was; a longer chain is left as it is.
 inline bool sorted_as_one_node(Node *head) {
   Operator &o = head->data.op;
-  if (is_chain_node(o.left, o.operator_) ||
-      is_chain_node(o.right, o.operator_))
+  if (is_chain_node(o.left, o.operator_) || is_chain_node(o.right, o.operator_))
     return false;
   NoQueue none;
   sort_pair(head, none);
@@ -434,8 +433,7 @@ inline bool sorted_as_one_node(Node *head) {
 // check of canonical order puts in each operand it reads, and the rest
 // before the general path. Out of line, so that sort_chain_at does not
 // take on its set-up for a chain of one node.
-[[gnu::noinline]] void sort_chain_with(Node *head,
-                                       const LetterValues *values) {
+[[gnu::noinline]] void sort_chain_with(Node *head, const LetterValues *values) {
   NoQueue none;
   Operator &o = head->data.op;
   if (values) {

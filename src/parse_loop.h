@@ -62,8 +62,8 @@ inline const std::array<std::array<Follow, 256>, 2> kFollow = [] {
   std::array<std::array<Follow, 256>, 2> rows{};
   for (int implicit = 0; implicit < 2; ++implicit)
     for (int c = 0; c < 256; ++c) {
-      Follow &f = rows[static_cast<std::size_t>(implicit)]
-                      [static_cast<std::size_t>(c)];
+      Follow &f =
+          rows[static_cast<std::size_t>(implicit)][static_cast<std::size_t>(c)];
       f = Follow{INVALID, BOTTOM, pending_operator(LEVEL_SUM)};
       const Op *o = op_for(static_cast<char>(c));
       if (!o || o->level == LEVEL_NONE ||
