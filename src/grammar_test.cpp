@@ -303,6 +303,10 @@ TEST(Grammar, NumbersReadAsTheirDigitsReadOneByOne) {
       "18446744073709552639", // rounds up to 2^64 in double
       "1" + std::string(30, '0') + "1",
   };
+  // Every integer part that the reader loads from its table of small
+  // integers, and the first one past it.
+  for (int i = 0; i <= 1000; ++i)
+    wholes.push_back(std::to_string(i));
   for (int i = 0; i < 3000; ++i) {
     int n = 1 + static_cast<int>(rng() % 45);
     wholes.push_back(rng() % 4 ? digits(n)
