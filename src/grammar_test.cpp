@@ -472,7 +472,10 @@ private:
     return kBytes[static_cast<std::size_t>(pick(int(kBytes.size())))];
   }
 
-  std::string space() { return pick(5) ? "" : std::string(1 + pick(2), ' '); }
+  std::string space() {
+    return pick(5) ? ""
+                   : std::string(static_cast<std::size_t>(1 + pick(2)), ' ');
+  }
 
   std::string digits(int most) {
     std::string text;
@@ -511,8 +514,8 @@ private:
       implicit_ = implicit;
       return text + space();
     case 3:
-      text =
-          std::string(1 + pick(3), '-') + space() + factor(depth + 1, implicit);
+      text = std::string(static_cast<std::size_t>(1 + pick(3)), '-') + space() +
+             factor(depth + 1, implicit);
       break;
     case 4:
       text = "(" + space() + expression(depth + 1) + ")";
