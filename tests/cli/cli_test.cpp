@@ -1448,6 +1448,9 @@ TEST_F(CliFiles, EndsAtOnceWhenTheReaderGoesAway) {
   const std::string formulas = repeat("1+1\n", 1000000);
   const std::string answers = repeat("1\n", 200000);
   const std::string path = write_file("formulas", repeat("x\n", 200000));
+  // Results of a file without letters fill blocks of their own, each line
+  // copied in its parts.
+  const std::string sums = write_file("sums", repeat("1+1\n", 200000));
   struct GoneCase {
     std::vector<std::string> args;
     const std::string &input;
@@ -1456,6 +1459,7 @@ TEST_F(CliFiles, EndsAtOnceWhenTheReaderGoesAway) {
   const std::vector<GoneCase> table = {
       {{"-f", "-"}, formulas},
       {{"-n", "-f", path}, answers},
+      {{"-f", sums}, answers},
       {{"-n", "x"}, answers},
       // Answers that do not parse bring a diagnostic each, and the flush
       // before it is the write that fails.
