@@ -166,16 +166,10 @@ inline Node *new_number_node(double nr) {
 /// calls new_number_node. Without a pool the record comes from calloc and
 /// the node is never null.
 inline Node *new_number_node_if_ready(long double nr) {
-  Node *n;
-  if constexpr (detail::kNodePool) {
-    n = detail::free_records;
-    if (!n)
-      return nullptr;
-    detail::free_records = n->data.op.left;
-    std::memset(static_cast<void *>(n), 0, sizeof *n);
-  } else {
-    n = detail::calloc_record();
-  }
+  // With a record at hand, zeroed_record takes it with no call.
+  if (detail::kNodePool && !detail::free_records)
+    return nullptr;
+  Node *n = detail::zeroed_record();
   n->type = TYPE_NUMBER;
   n->data.value = nr;
   return n;
