@@ -639,7 +639,10 @@ TEST(Grammar, ParsesAnyDepthAndReportsWhereItStops) {
        "syntax error at position " + std::to_string(kDepth + 4) +
            " near ')'\n"},
       // Failures with everything built still pending, all of it released:
-      // minus signs, operators and groups, conditions.
+      // a long chain, minus signs, operators and groups, conditions.
+      {repeated("1+", kDepth) + ")", "",
+       "syntax error at position " + std::to_string(2 * kDepth + 1) +
+           " near ')'\n"},
       {std::string(kDepth, '-'), "", "unexpected end of string\n"},
       {repeated("1+-(", kDepth / 4) + "x^2$", "",
        "syntax error at position " + std::to_string(kDepth + 4) +
