@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -55,7 +56,8 @@ TEST(Io, ReturnsEachLineWithoutItsNewline) {
 // whatever the size of its blocks: lines across a block's end, longer than
 // a block, and a last line without a newline that fills the block.
 TEST(Io, LineReaderGivesTheLinesOfReadLine) {
-  for (std::size_t block : {2, 3, 4, 7, 4096, 65536})
+  for (std::size_t block :
+       std::initializer_list<std::size_t>{2, 3, 4, 7, 4096, 65536})
     for (const auto &c : kLineCases) {
       SCOPED_TRACE(c.text.substr(0, 10) + " block " + std::to_string(block));
       test::FilePtr in = input(c.text);

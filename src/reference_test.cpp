@@ -692,7 +692,7 @@ TEST(Reference, ValuesLookedUpAsWhenPutIn) {
   // among them.
   for (int round = 0; round < 120; ++round) {
     std::string letters = "abcdefghijkmnopq";
-    std::size_t count = 2 + round % 14;
+    auto count = static_cast<std::size_t>(2 + round % 14);
     if (round % 3)
       std::shuffle(letters.begin(), letters.end(), rng);
     std::string text;

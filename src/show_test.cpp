@@ -494,7 +494,8 @@ TEST(Show, NumbersOfEveryKindSettleWhereTheirTextSorts) {
   };
   int tried = 0, failures = 0;
   for (int i = 0; i < 4000; ++i) {
-    std::string formula = kShapes[i % std::size(kShapes)];
+    std::string formula =
+        kShapes[static_cast<std::size_t>(i) % std::size(kShapes)];
     for (std::size_t at; (at = formula.find('N')) != std::string::npos;) {
       long double v;
       switch (rng() % 4) {

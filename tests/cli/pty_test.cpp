@@ -46,7 +46,8 @@ std::string history_header() { return "_HiStOrY_V2_\n"; }
 // Shows control bytes, so that a transcript in a failure message reads.
 std::string visible(const std::string &s) {
   std::string r;
-  for (unsigned char c : s) {
+  for (char byte : s) {
+    auto c = static_cast<unsigned char>(byte);
     if (c == '\n')
       r += "\\n\n";
     else if (c < 32 || c == 127) {
