@@ -5,7 +5,6 @@
 #include "grammar.h"
 
 #include "grammar_rules.h"
-#include "number_rule.h"
 #include "ops.h"
 #include "parse_loop.h"
 #include "tokenizer.h"
@@ -22,6 +21,20 @@ namespace grammar {
 Node *binary(char op, Node *left, Node *right) {
   return set_childs(new_coded_operator_node(atoo(op)), left, right);
 }
+
+} // namespace grammar
+
+} // namespace quorvex
+
+// The number rules come after binary, where they stood when they were part
+// of this file: the other order moves the code of the parser's loops, and
+// measured 1.3 % slower on a file of formulas, for the same instructions
+// (whole-process figures, paired interleaved runs, medians).
+#include "number_rule.h"
+
+namespace quorvex {
+
+namespace grammar {
 
 namespace {
 
