@@ -164,9 +164,12 @@ struct Read {
   const char *at;
 };
 
-[[gnu::noinline, gnu::cold]] Read N_by_cursor(const char *at) {
+// The rule `Rule`, N or Z, read again on a cursor from `at`, for the ways
+// of the readers below that need a call.
+template <Node *(*Rule)(Bare<false> &)>
+[[gnu::noinline, gnu::cold]] Read by_cursor(const char *at) {
   Bare<false> c{at};
-  Node *number = N<Bare<false>>(c);
+  Node *number = Rule(c);
   return {number, c.at};
 }
 
@@ -204,7 +207,7 @@ inline long double exact_value(std::uint64_t exact) {
 // literal of more than 19 digits to N_long, which goes on from there, and
 // one with more fraction digits than the reader's table of terms holds
 // (such as 1.00000000000000000000000000000000000000001) or a new slab of
-// records to N_by_cursor, which reads the literal again.
+// records to by_cursor, which reads the literal again.
 [[gnu::noinline]] Read N_by_pointer(const char *at) {
   const char *p = at;
   std::uint64_t exact;
@@ -218,18 +221,12 @@ inline long double exact_value(std::uint64_t exact) {
     for (; is_digit(*p) && p - first < literal::kMostPlaces; ++p, terms += 10)
       nr += terms[*p - '0'];
     if (is_digit(*p))
-      return N_by_cursor(at);
+      return by_cursor<N<Bare<false>>>(at);
   }
   Node *number = new_number_node_if_ready(nr);
   if (!number)
-    return N_by_cursor(at);
+    return by_cursor<N<Bare<false>>>(at);
   return {number, p};
-}
-
-[[gnu::noinline, gnu::cold]] Read Z_by_cursor(const char *at) {
-  Bare<false> c{at};
-  Node *number = Z<Bare<false>>(c);
-  return {number, c.at};
 }
 
 // Z of more than kExactDigits digits, `exact` the first of them and `p` at
@@ -249,12 +246,12 @@ inline long double exact_value(std::uint64_t exact) {
     return Z_long(p, exact);
   Node *number = new_number_node_if_ready(exact_value(exact));
   if (!number)
-    return Z_by_cursor(at);
+    return by_cursor<Z<Bare<false>>>(at);
   return {number, p};
 }
 
-// Overloads, which Num and Var take before the templates; N_by_cursor and
-// Z_by_cursor fall back on the templates. The parser's cursor then passes
+// Overloads, which Num and Var take before the templates; by_cursor falls
+// back on the templates. The parser's cursor then passes
 // to no call by its address, and stays in a register.
 inline Node *N(Bare<false> &c) {
   if (!is_digit(c.peek()))
