@@ -200,35 +200,6 @@ inline long double exact_value(std::uint64_t exact) {
   return {number, c.at};
 }
 
-// N at a digit of a text without spaces, which is most lines of a file: the
-// same reading, on a bare pointer that stays in a register and comes back
-// in one. A call on any path would make the function save registers on
-// every path, so each way that needs one goes to another function: a
-// literal of more than 19 digits to N_long, which goes on from there, and
-// one with more fraction digits than the reader's table of terms holds
-// (such as 1.00000000000000000000000000000000000000001) or a new slab of
-// records to by_cursor, which reads the literal again.
-[[gnu::noinline]] Read N_by_pointer(const char *at) {
-  const char *p = at;
-  std::uint64_t exact;
-  if (!exact_digits_at(p, exact))
-    return N_long(p, exact);
-  long double nr = exact_value(exact);
-  if (*p == '.' || *p == ',') {
-    ++p;
-    const double *terms = literal::kFractionTerms.at[1];
-    const char *first = p;
-    for (; is_digit(*p) && p - first < literal::kMostPlaces; ++p, terms += 10)
-      nr += terms[*p - '0'];
-    if (is_digit(*p))
-      return by_cursor<N<Bare<false>>>(at);
-  }
-  Node *number = new_number_node_if_ready(nr);
-  if (!number)
-    return by_cursor<N<Bare<false>>>(at);
-  return {number, p};
-}
-
 // Z of more than kExactDigits digits, `exact` the first of them and `p` at
 // the next.
 [[gnu::noinline, gnu::cold]] Read Z_long(const char *p, std::uint64_t exact) {
@@ -237,16 +208,34 @@ inline long double exact_value(std::uint64_t exact) {
   return {number, c.at};
 }
 
-// Z at a digit of a text without spaces, an exponent or a letter's power,
-// as N_by_pointer reads an integer part.
-[[gnu::noinline]] Read Z_by_pointer(const char *at) {
+// N, or with `kFraction` false Z, at a digit of a text without spaces,
+// which is most lines of a file (Z is an exponent or a letter's power):
+// the same reading, on a bare pointer that stays in a register and comes
+// back in one. A call on any path would make the function save registers
+// on every path, so each way that needs one goes to another function: a
+// literal of more than 19 digits to N_long or Z_long, which go on from
+// there, and one with more fraction digits than the reader's table of
+// terms holds (such as 1.00000000000000000000000000000000000000001) or a
+// new slab of records to by_cursor, which reads the literal again.
+template <bool kFraction> [[gnu::noinline]] Read by_pointer(const char *at) {
+  constexpr auto again = kFraction ? N<Bare<false>> : Z<Bare<false>>;
   const char *p = at;
   std::uint64_t exact;
   if (!exact_digits_at(p, exact))
-    return Z_long(p, exact);
-  Node *number = new_number_node_if_ready(exact_value(exact));
+    return kFraction ? N_long(p, exact) : Z_long(p, exact);
+  long double nr = exact_value(exact);
+  if (kFraction && (*p == '.' || *p == ',')) {
+    ++p;
+    const double *terms = literal::kFractionTerms.at[1];
+    const char *first = p;
+    for (; is_digit(*p) && p - first < literal::kMostPlaces; ++p, terms += 10)
+      nr += terms[*p - '0'];
+    if (is_digit(*p))
+      return by_cursor<again>(at);
+  }
+  Node *number = new_number_node_if_ready(nr);
   if (!number)
-    return by_cursor<Z<Bare<false>>>(at);
+    return by_cursor<again>(at);
   return {number, p};
 }
 
@@ -256,7 +245,7 @@ inline long double exact_value(std::uint64_t exact) {
 inline Node *N(Bare<false> &c) {
   if (!is_digit(c.peek()))
     return nullptr;
-  Read r = N_by_pointer(c.at);
+  Read r = by_pointer<true>(c.at);
   c.at = r.at;
   return r.node;
 }
@@ -264,7 +253,7 @@ inline Node *N(Bare<false> &c) {
 inline Node *Z(Bare<false> &c) {
   if (!is_digit(c.peek()))
     return nullptr;
-  Read r = Z_by_pointer(c.at);
+  Read r = by_pointer<false>(c.at);
   c.at = r.at;
   return r.node;
 }
