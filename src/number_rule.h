@@ -192,19 +192,14 @@ inline long double exact_value(std::uint64_t exact) {
   return static_cast<double>(exact);
 }
 
-// N of a literal of more than kExactDigits digits, `exact` the first of
-// them and `p` at the next.
-[[gnu::noinline, gnu::cold]] Read N_long(const char *p, std::uint64_t exact) {
+// N, or with `kFraction` false Z, of a literal of more than kExactDigits
+// digits, `exact` the first of them and `p` at the next.
+template <bool kFraction>
+[[gnu::noinline, gnu::cold]] Read long_number(const char *p,
+                                              std::uint64_t exact) {
   Bare<false> c{p};
-  Node *number = fraction_after(c, more_digits(c, exact));
-  return {number, c.at};
-}
-
-// Z of more than kExactDigits digits, `exact` the first of them and `p` at
-// the next.
-[[gnu::noinline, gnu::cold]] Read Z_long(const char *p, std::uint64_t exact) {
-  Bare<false> c{p};
-  Node *number = new_number_node(more_digits(c, exact));
+  double whole = more_digits(c, exact);
+  Node *number = kFraction ? fraction_after(c, whole) : new_number_node(whole);
   return {number, c.at};
 }
 
@@ -213,7 +208,7 @@ inline long double exact_value(std::uint64_t exact) {
 // the same reading, on a bare pointer that stays in a register and comes
 // back in one. A call on any path would make the function save registers
 // on every path, so each way that needs one goes to another function: a
-// literal of more than 19 digits to N_long or Z_long, which go on from
+// literal of more than 19 digits to long_number, which goes on from
 // there, and one with more fraction digits than the reader's table of
 // terms holds (such as 1.00000000000000000000000000000000000000001) or a
 // new slab of records to by_cursor, which reads the literal again.
@@ -222,7 +217,7 @@ template <bool kFraction> [[gnu::noinline]] Read by_pointer(const char *at) {
   const char *p = at;
   std::uint64_t exact;
   if (!exact_digits_at(p, exact))
-    return kFraction ? N_long(p, exact) : Z_long(p, exact);
+    return long_number<kFraction>(p, exact);
   long double nr = exact_value(exact);
   if (kFraction && (*p == '.' || *p == ',')) {
     ++p;
