@@ -46,8 +46,8 @@
 //   many_letters       n letters in no order: the sort of a chain's
 //                      variables beyond the few that insertion handles
 //   right_sum          x+(x+(...(1))): the chain leans right, parse depth n
-//   parens             ((((1)))) nested n deep: too deep for the parser's
-//                      recursive fast path, so its frames parse it
+//   parens             ((((1)))) nested n deep: the parser's stacks grow
+//                      far past the entries they keep in place
 //   answer_growth      formula x*y, answered x+1 n times, then 1: one pass
 //                      per answer on a tree that grows with every answer
 //   letter_chain       formula a, each answer bringing in the next letter
