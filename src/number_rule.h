@@ -211,7 +211,10 @@ template <bool kFraction>
 // literal of more than 19 digits to long_number, which goes on from
 // there, and one with more fraction digits than the reader's table of
 // terms holds (such as 1.00000000000000000000000000000000000000001) or a
-// new slab of records to by_cursor, which reads the literal again.
+// new slab of records to by_cursor, which reads the literal again. Its
+// loops are written on the pointer rather than through exact_digits and
+// fraction_after on a cursor, which counted digits and places beside the
+// pointer and took a tenth more instructions here.
 template <bool kFraction> [[gnu::noinline]] Read by_pointer(const char *at) {
   constexpr auto again = kFraction ? N<Bare<false>> : Z<Bare<false>>;
   const char *p = at;
@@ -234,24 +237,19 @@ template <bool kFraction> [[gnu::noinline]] Read by_pointer(const char *at) {
   return {number, p};
 }
 
-// Overloads, which Num and Var take before the templates; by_cursor falls
-// back on the templates. The parser's cursor then passes
-// to no call by its address, and stays in a register.
-inline Node *N(Bare<false> &c) {
+// N and Z on the parser's bare cursor: overloads, which Num and Var take
+// before the templates (by_cursor falls back on the templates), so that
+// the parser's cursor passes to no call by its address and stays in a
+// register.
+template <bool kFraction> inline Node *at_pointer(Bare<false> &c) {
   if (!is_digit(c.peek()))
     return nullptr;
-  Read r = by_pointer<true>(c.at);
+  Read r = by_pointer<kFraction>(c.at);
   c.at = r.at;
   return r.node;
 }
-
-inline Node *Z(Bare<false> &c) {
-  if (!is_digit(c.peek()))
-    return nullptr;
-  Read r = by_pointer<false>(c.at);
-  c.at = r.at;
-  return r.node;
-}
+inline Node *N(Bare<false> &c) { return at_pointer<true>(c); }
+inline Node *Z(Bare<false> &c) { return at_pointer<false>(c); }
 
 } // namespace
 
