@@ -46,18 +46,19 @@ struct Terminal {
 
 Terminal terminal;
 
-// The signal mask under which read_key waits for a key.
+// The signal mask under which await_input waits for a key.
 sigset_t waiting_mask;
 
 // While a line is read, Ctrl-C only marks the read as abandoned; an
 // inherited SIG_IGN stays, and outside the read the signal does what it
-// always did. The handler has no SA_RESTART, so that the read it interrupts
-// returns. When `held` the signal is also blocked but while read_key waits:
-// one that comes while a key is being handled then ends the next wait,
-// where otherwise the wait would begin after it and go on to the next key.
+// always did. The signal is also blocked but while await_input waits: one
+// that comes while the prompt is written or a key is handled then ends the
+// next wait, where otherwise the wait would begin after it and go on to the
+// next key. The handler has no SA_RESTART, so that where the signal cannot
+// be blocked the read it interrupts still returns.
 class CatchInterrupt {
 public:
-  explicit CatchInterrupt(bool held) {
+  CatchInterrupt() {
     interrupt_seen = 0;
     ::sigprocmask(SIG_SETMASK, nullptr, &waiting_mask);
     if (terminal.interrupt != INTERRUPT_ABANDONS_LINE)
@@ -70,7 +71,7 @@ public:
       ::sigaction(SIGINT, &saved_, nullptr);
       installed_ = false;
     }
-    if (installed_ && held) {
+    if (installed_) {
       sigset_t interrupt;
       sigemptyset(&interrupt);
       sigaddset(&interrupt, SIGINT);
@@ -99,14 +100,48 @@ void write_terminal(const char *text) {
   flush_output();
 }
 
+// Waits until standard input has a byte for the next read, or Ctrl-C is
+// typed: false then. Ctrl-C is held back but while ppoll waits, so one that
+// comes at any moment of a read, even before its first wait, ends this one.
+bool await_input() {
+  for (;;) {
+    if (interrupt_seen)
+      return false;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    // A wait that fails otherwise leaves the read to report what is wrong.
+    if (::ppoll(&input, 1, nullptr, &waiting_mask) >= 0 || errno != EINTR)
+      return true;
+  }
+}
+
+// A line of the terminal as read_line gives it, a byte at a time. Standard
+// input is unbuffered at the terminal (start_terminal), so the only waits
+// are await_input's and none can miss a Ctrl-C.
+bool read_terminal_line(std::FILE *in, std::string &line) {
+  line.clear();
+  for (;;) {
+    if (!await_input())
+      return false;
+    int c = std::getc(in);
+    if (c == EOF)
+      return !line.empty();
+    if (c == '\n')
+      return true;
+    line.push_back(static_cast<char>(c));
+  }
+}
+
 Read plain_read(std::FILE *in, const char *prompt, std::size_t size,
                 std::string &line) {
-  std::fwrite(prompt, 1, size, stdout);
-  flush_output();
   bool got;
   {
-    CatchInterrupt catching(false);
-    got = read_line(in, line);
+    // Caught before the prompt shows: a Ctrl-C typed the moment it appears
+    // abandons the line as one typed later does, where it would otherwise
+    // come before the handler and end the run.
+    CatchInterrupt catching;
+    std::fwrite(prompt, 1, size, stdout);
+    flush_output();
+    got = read_terminal_line(in, line);
   }
   if (interrupt_seen) {
     // The terminal has already echoed ^C and dropped what was typed.
@@ -154,14 +189,8 @@ char *current_prompt(EditLine *) { return &terminal.prompt[0]; }
 int read_key(EditLine *, wchar_t *key) {
   std::mbstate_t state{};
   for (;;) {
-    if (interrupt_seen)
+    if (!await_input())
       return -1;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    if (::ppoll(&input, 1, nullptr, &waiting_mask) < 0) {
-      if (errno == EINTR)
-        continue;
-      return -1;
-    }
     unsigned char byte;
     ssize_t n = ::read(STDIN_FILENO, &byte, 1);
     if (n == 1) {
@@ -335,7 +364,7 @@ Read edited_read(const char *prompt, std::size_t size, std::string &line) {
   int count = 0;
   const char *text;
   {
-    CatchInterrupt catching(true);
+    CatchInterrupt catching;
     UserCharacters user;
     text = ::el_gets(terminal.editor, &count);
   }
@@ -365,6 +394,10 @@ bool start_terminal(Interrupt interrupt) {
     return false;
   terminal.active = true;
   terminal.interrupt = interrupt;
+  // Nothing is read ahead of the line a prompt asks for: what stdio held
+  // would be a line that no wait for a key sees. Nothing has read standard
+  // input yet, so its buffer may still be set.
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
 #if QUORVEX_LIBEDIT
   // A terminal that cannot move the cursor gets its lines read plainly.
   const char *type = std::getenv("TERM");
