@@ -134,7 +134,8 @@ public:
   const std::string &error() const { return error_; }
   const std::string &output() const { return output_; }
 
-  // Waits until `text` appears after what earlier calls found.
+  // Waits until `text` appears after what earlier calls found. A program
+  // that has ended fails it at once, with what it wrote.
   testing::AssertionResult expect(const std::string &text) {
     for (int waited = 0;; waited += 50) {
       std::size_t at = output_.find(text, seen_);
@@ -142,9 +143,19 @@ public:
         seen_ = at + text.size();
         return testing::AssertionSuccess();
       }
-      if (waited >= kPatienceMs || !read_some(50))
+      bool gone = ended();
+      if (gone)
+        while (read_some(0)) {
+        }
+      if (gone && output_.find(text, seen_) != std::string::npos)
+        continue;
+      if (gone || waited >= kPatienceMs || !read_some(50))
         return testing::AssertionFailure()
-               << "no " << visible(text) << " after byte " << seen_ << " of:\n"
+               << "no " << visible(text) << " after byte " << seen_
+               << (gone ? " (the program ended with status " +
+                              std::to_string(status_) + ")"
+                        : "")
+               << " of:\n"
                << visible(output_);
     }
   }
@@ -172,13 +183,10 @@ public:
   // does, or -1 when it does not end.
   int finish() {
     for (int waited = 0; waited < kPatienceMs; waited += 50) {
-      int status;
-      pid_t done = ::waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        finished_ = true;
+      if (ended()) {
         while (read_some(0)) {
         }
-        return status_of(status);
+        return status_;
       }
       read_some(50);
     }
@@ -214,6 +222,16 @@ private:
     return env;
   }
 
+  // Whether the program has ended; its status is kept for finish().
+  bool ended() {
+    int status;
+    if (!finished_ && pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+      finished_ = true;
+      status_ = status_of(status);
+    }
+    return finished_;
+  }
+
   // Reads what is there within `ms` milliseconds; false once nothing more
   // can come.
   bool read_some(int ms) {
@@ -234,6 +252,7 @@ private:
   int master_ = -1, slave_ = -1;
   pid_t pid_ = -1;
   bool finished_ = false;
+  int status_ = -1;
   bool edits_ = false;
   termios initial_{};
   std::string output_;
