@@ -168,13 +168,17 @@ public:
     testing::AssertionResult seen = expect(text);
     if (!seen || !edits_)
       return seen;
-    for (int waited = 0; waited < kPatienceMs; waited += 10) {
+    for (int waited = 0; waited < kPatienceMs && !ended(); waited += 10) {
       termios now{};
       if (::tcgetattr(slave_, &now) == 0 && !(now.c_lflag & ICANON))
         return seen;
       read_some(10);
     }
-    return testing::AssertionFailure() << "the editor did not start";
+    return testing::AssertionFailure()
+           << "the editor did not start"
+           << (finished_ ? " (the program ended with status " +
+                               std::to_string(status_) + ")"
+                         : "");
   }
 
   void type(const std::string &keys) { write_fully(master_, keys); }
