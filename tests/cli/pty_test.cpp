@@ -151,10 +151,7 @@ public:
         continue;
       if (gone || waited >= kPatienceMs || !read_some(50))
         return testing::AssertionFailure()
-               << "no " << visible(text) << " after byte " << seen_
-               << (gone ? " (the program ended with status " +
-                              std::to_string(status_) + ")"
-                        : "")
+               << "no " << visible(text) << " after byte " << seen_ << ending()
                << " of:\n"
                << visible(output_);
     }
@@ -175,10 +172,7 @@ public:
       read_some(10);
     }
     return testing::AssertionFailure()
-           << "the editor did not start"
-           << (finished_ ? " (the program ended with status " +
-                               std::to_string(status_) + ")"
-                         : "");
+           << "the editor did not start" << ending();
   }
 
   void type(const std::string &keys) { write_fully(master_, keys); }
@@ -234,6 +228,13 @@ private:
       status_ = status_of(status);
     }
     return finished_;
+  }
+
+  // How the program ended, for a failure message; empty while it runs.
+  std::string ending() const {
+    return finished_ ? " (the program ended with status " +
+                           std::to_string(status_) + ")"
+                     : "";
   }
 
   // Reads what is there within `ms` milliseconds; false once nothing more
