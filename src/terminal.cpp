@@ -116,11 +116,13 @@ bool await_input() {
 
 // A line of the terminal as read_line gives it, a byte at a time. Standard
 // input is unbuffered at the terminal (start_terminal), so the only waits
-// are await_input's and none can miss a Ctrl-C.
+// are await_input's and none can miss a Ctrl-C. An end of input that came
+// after the last line's bytes (Ctrl-D twice after them) is kept by stdio
+// and ends the next read at once, without a wait for a key.
 bool read_terminal_line(std::FILE *in, std::string &line) {
   line.clear();
   for (;;) {
-    if (!await_input())
+    if (!std::feof(in) && !await_input())
       return false;
     int c = std::getc(in);
     if (c == EOF)

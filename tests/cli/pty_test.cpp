@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -101,7 +102,9 @@ public:
       return;
     }
     ::tcgetattr(slave_, &initial_);
-    edits_ = kEditing && setup.stdin_fd < 0 && setup.stdout_fd < 0;
+    // A terminal that cannot move the cursor has its lines read plainly.
+    bool dumb = std::find(env.begin(), env.end(), "TERM=dumb") != env.end();
+    edits_ = kEditing && !dumb && setup.stdin_fd < 0 && setup.stdout_fd < 0;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::setsid();
@@ -411,6 +414,20 @@ TEST_F(TerminalSession, CtrlCAbandonsTheLineOrTheFormula) {
   // Neither the abandoned line nor the formula left a message or a result.
   EXPECT_EQ(t.output().find("cannot"), std::string::npos) << t.output();
   EXPECT_EQ(t.output().find("x*y ="), std::string::npos) << t.output();
+}
+
+// Lines read plainly, as without libedit: a last line that Ctrl-D hands
+// over without a newline is computed, and the second Ctrl-D, the end of
+// the input, ends the session at once, as the end of a file would.
+TEST_F(TerminalSession, PlainLastLineWithoutNewlineEndsTheSession) {
+  Terminal t(setup({"-f", "-"}, {"TERM=dumb"}));
+  ASSERT_EQ(t.error(), "");
+  converse(t, {{"> ", "1+1\r"},
+               {"1+1 = 2.00000\r\n", ""},
+               {"> ", "12" + kCtrlD + kCtrlD},
+               {"12 = 12.00000\r\n", ""}});
+  EXPECT_EQ(t.finish(), 0) << visible(t.output());
+  EXPECT_TRUE(t.modes_restored());
 }
 
 TEST_F(TerminalSession, CtrlDOrQuitEndsTheSession) {
