@@ -2,9 +2,12 @@
 # Fails when some adversarial family grows quadratically: each family of
 # families.h runs at two sizes ten times apart, and the ratio of the two
 # times, less the program's start-up time, must stay below a generous bound
-# (an n log n cost grows about 12-fold, a quadratic one 100-fold). No
-# absolute time is judged; a run that does not end within the guard time
-# counts as failed.
+# (an n log n cost grows about 12-fold, a quadratic one 100-fold). The times
+# are processor times: on a busy machine a run's wall time holds the waits
+# for a processor, which fall on the two sizes unevenly (a short run may end
+# within one turn, a long one shares the processor throughout) and took the
+# ratio of an n log n family past the bound. No absolute time is judged; a
+# run that does not end within the guard time (on the wall) counts as failed.
 #
 # usage: bench/ratio_check.sh PROGRAM [FAMILY...]
 # environment: RATIO_SMALL (default 2000), RATIO_LARGE (default 20000),
@@ -12,7 +15,7 @@
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
-  sed -n '9,11s/^# \{0,1\}//p' "$0"
+  sed -n '12,14s/^# \{0,1\}//p' "$0"
   exit 2
 fi
 prog=$1
@@ -25,33 +28,32 @@ guard=${RATIO_GUARD:-120}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The generator is one file without dependencies: built here, it needs no
-# benchmark library.
+# The generator and the timer are files without dependencies: built here,
+# they need no benchmark library.
 "${CXX:-c++}" -std=c++17 -O2 -o "$work/gen" "$here/gen.cpp"
+"${CXX:-c++}" -std=c++17 -O2 -o "$work/cpu_time" "$here/cpu_time.cpp"
 if [ $# -gt 0 ]; then
   families=("$@")
 else
   mapfile -t families < <("$work/gen" --families)
 fi
 
-# Seconds of the fastest of three runs, or "failed".
+# Processor seconds of the fastest of three runs, or "failed".
 run_time() {
-  local text=$1 answers=$2 best="" i start end status
+  local text=$1 answers=$2 best="" i status
   for i in 1 2 3; do
     status=0
-    start=$(date +%s%N)
-    timeout "$guard" "$prog" -n -p 6 -f "$text" <"$answers" >/dev/null \
-      2>"$work/err" || status=$?
-    end=$(date +%s%N)
+    timeout "$guard" "$work/cpu_time" "$work/seconds" \
+      "$prog" -n -p 6 -f "$text" <"$answers" >/dev/null 2>"$work/err" ||
+      status=$?
     if [ "$status" != 0 ] || [ -s "$work/err" ]; then
       echo failed
       return
     fi
-    if [ -z "$best" ] || [ $((end - start)) -lt "$best" ]; then
-      best=$((end - start))
-    fi
+    best=$(awk -v best="$best" '{ print best == "" || $1 < best ? $1 : best }' \
+      "$work/seconds")
   done
-  awk -v t="$best" 'BEGIN { printf "%.6f", t / 1e9 }'
+  printf '%s' "$best"
 }
 
 echo 1 >"$work/one.txt"
