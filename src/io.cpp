@@ -69,29 +69,14 @@ void put_eight(char *p, std::uint64_t v) {
   std::memcpy(p - 2, kPairs + 2 * (low % 100), 2);
 }
 
-// Writes the decimal digits of `v` before `p` and returns where they begin.
-// They are written eight at a time, all eight of each group whatever the
-// length of the number: that length changes from one result to the next,
-// and a loop that stopped at the first digit mispredicted its end at
-// nearly every value, where the groups of eight take one turn for a whole
-// part below 10^8, and at most three. Up to 24 bytes before `p` are
-// written.
-char *put_whole(char *p, std::uint64_t v) {
-  char *end = p;
-  int length = decimal_length(v);
-  do {
-    put_eight(p, v);
-    p -= 8;
-    v /= 100000000;
-  } while (v != 0);
-  return end - length;
-}
-
 // Writes the `count` lowest decimal digits of `v`, leading zeros included,
-// before `p` and returns where they begin: a group of eight for up to
-// eight of them, as many as the precision asks, and up to 24 bytes before
-// `p` are written.
-char *put_decimals(char *p, std::uint64_t v, int count) {
+// before `p` and returns where they begin. They are written eight at a
+// time, all eight of each group whatever `count` is: the length of a
+// result's whole part and the precision change from one result to the
+// next, and a loop that stopped at the first digit mispredicted its end at
+// nearly every value, where the groups of eight take one turn up to eight
+// digits, and at most three. Up to 24 bytes before `p` are written.
+char *put_digits_by_eight(char *p, std::uint64_t v, int count) {
   char *end = p;
   for (int left = count; left > 0; left -= 8) {
     put_eight(p, v);
@@ -159,10 +144,10 @@ inline char *put_exact(char *end, long double v, int precision) {
     }
     char *p = end;
     if (precision > 0) {
-      p = put_decimals(p, decimals, precision);
+      p = put_digits_by_eight(p, decimals, precision);
       *--p = '.';
     }
-    p = put_whole(p, whole);
+    p = put_digits_by_eight(p, whole, decimal_length(whole));
     // The sign is as likely to be there as not: written always, and
     // kept or not by where the text starts.
     *--p = '-';
