@@ -117,7 +117,7 @@ TEST(Io, ValuesAreWrittenAsPrintfWritesThem) {
     values.push_back(odd);
   }
   std::mt19937_64 rng(7);
-  for (int i = 0; i < 12000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     long double mantissa =
         static_cast<long double>(rng()) / 18446744073709551616.0L;
     int exponent = static_cast<int>(rng() % 160) - 80;
