@@ -168,9 +168,8 @@ using namespace parse_loop;
 // reports it there and then: no rule would have read further, because each
 // rule of grammar.h reads one character ahead, as the loop does. The stack
 // holds two bytes for each pending operator, minus sign or group, and the
-// nodes they hold, so parentheses nested ten million
-// deep cost some twenty megabytes. `letters` is set when the tree holds a
-// variable.
+// nodes they hold, so parentheses nested ten million deep cost some twenty
+// megabytes. `letters` is set when the tree holds a variable.
 //
 // `end` is where the text ends, at a NUL, or null when the first NUL ends
 // it. A NUL before `end` is reported, and the text rejected, whatever else
